@@ -1,0 +1,15 @@
+# Native build of the portable pieces, always with sanitizers.
+set(SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+add_compile_options(-Wall -Wextra -Werror ${SANITIZE} -g)
+add_link_options(${SANITIZE})
+
+add_library(vantrel_portable STATIC
+    src/app/language_file.cpp
+    src/app/ini_file.cpp)
+target_include_directories(vantrel_portable PUBLIC src)
+
+add_subdirectory(tests/portable)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_subdirectory(tools/fuzz)
+endif()

@@ -1,0 +1,14 @@
+enable_language(RC)
+
+add_compile_options(-Wall -Wextra -Werror)
+# ANSI API, Windows XP headers; anything newer is looked up at run time.
+# 32-bit time_t keeps the C runtime imports to those every Windows has.
+add_compile_definitions(_USE_32BIT_TIME_T WINVER=0x0501 _WIN32_WINNT=0x0501 _WIN32_IE=0x0600)
+# The C and C++ runtimes are linked in; only system DLLs are imported.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# The program folder, laid out as a user installs it.
+set(PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
+
+add_subdirectory(src)
+add_subdirectory(tests)

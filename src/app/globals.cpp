@@ -1,0 +1,24 @@
+#include "app/globals.h"
+
+char ModuleDirectory[MAX_PATH];
+char ProductVersion[64] = "(Version Unknown)";
+char HistoryFilePath[MAX_PATH];
+char RollbackFilePath[MAX_PATH];
+
+bool IsNT;
+bool IsNtMinorNonZero;
+int TotalRamMB;
+
+LanguageTable Language;
+
+bool IsFirstRun;
+bool IsUpdateCheckDue;
+int DaysSinceLastUpdate = -1;
+
+HANDLE WorkerThread;
+HANDLE ApplyThread;
+
+InstanceMarker InstanceMapping;
+
+const char ProductCaption[] = "Kestrova Vantrel";
+const char SettingsKeyPath[] = "Software\\Kestrova\\Vantrel";

@@ -1,0 +1,41 @@
+// The process-wide values. They are set once by the start-up routine before
+// the first wizard page exists, and read by every subsystem afterwards.
+#pragma once
+
+#include <windows.h>
+
+#include "app/language_file.h"
+
+extern char ModuleDirectory[MAX_PATH];  // lower case, with trailing backslash
+extern char ProductVersion[64];         // "1.5.10.0" or "(Version Unknown)"
+extern char HistoryFilePath[MAX_PATH];  // ModuleDirectory + "datares.dat"
+extern char RollbackFilePath[MAX_PATH]; // ModuleDirectory + "datarbk.dat"
+
+extern bool IsNT;
+extern bool IsNtMinorNonZero;
+extern int TotalRamMB;
+
+extern LanguageTable Language;
+
+extern bool IsFirstRun;
+extern bool IsUpdateCheckDue;
+extern int DaysSinceLastUpdate; // -1 when not computed
+
+// The running analysis or rollback worker, and the running apply worker.
+extern HANDLE WorkerThread;
+extern HANDLE ApplyThread;
+
+// The single-instance marker: a named shared section whose first four bytes
+// hold the wizard frame's window handle.
+struct InstanceMarker {
+    HANDLE mapping;
+    void *view;
+};
+extern InstanceMarker InstanceMapping;
+
+// The product caption: the one text besides "Cannot load language file!" that
+// does not come from a language file.
+extern const char ProductCaption[];
+
+// The settings key under HKEY_LOCAL_MACHINE.
+extern const char SettingsKeyPath[];

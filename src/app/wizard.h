@@ -1,0 +1,4 @@
+#pragma once
+
+// Shows the wizard modally; returns when it has closed.
+void RunWizard();

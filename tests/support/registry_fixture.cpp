@@ -1,0 +1,100 @@
+#include "support/registry_fixture.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+namespace {
+int scratchCounter;
+}
+
+RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
+    HKEY realParentRoot = root == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    LONG result = RegCreateKeyExA(realParentRoot, "Software\\VantrelTests", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &parent_, nullptr);
+    EXPECT_EQ(result, ERROR_SUCCESS) << "cannot create the registry scratch area";
+    char name[64];
+    snprintf(name, sizeof name, "%lu-%d", GetCurrentProcessId(), ++scratchCounter);
+    scratchName_ = name;
+    SHDeleteKeyA(parent_, name); // left over by a crashed run
+    result = RegCreateKeyExA(parent_, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &scratch_,
+                             nullptr);
+    EXPECT_EQ(result, ERROR_SUCCESS) << "cannot create the registry scratch key";
+    result = RegOverridePredefKey(root, scratch_);
+    EXPECT_EQ(result, ERROR_SUCCESS) << "RegOverridePredefKey failed";
+}
+
+RegistryOverride::~RegistryOverride() {
+    RegOverridePredefKey(root_, nullptr);
+    if (scratch_)
+        RegCloseKey(scratch_);
+    if (parent_) {
+        SHDeleteKeyA(parent_, scratchName_.c_str());
+        RegCloseKey(parent_);
+    }
+}
+
+void RegistryOverride::setBinary(const char *keyPath, const char *name, const void *data,
+                                 DWORD size, DWORD type) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root_, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE *>(data), size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void RegistryOverride::setString(const char *keyPath, const char *name, const char *text,
+                                 DWORD type) {
+    setBinary(keyPath, name, text, static_cast<DWORD>(strlen(text) + 1), type);
+}
+
+void RegistryOverride::setDword(const char *keyPath, const char *name, DWORD value) {
+    setBinary(keyPath, name, &value, sizeof value, REG_DWORD);
+}
+
+bool RegistryOverride::keyExists(const char *keyPath) const {
+    HKEY key;
+    if (RegOpenKeyExA(root_, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool RegistryOverride::read(const char *keyPath, const char *name, std::string &data,
+                            DWORD *type) const {
+    HKEY key;
+    if (RegOpenKeyExA(root_, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    bool found = RegQueryValueExA(key, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
+    if (found) {
+        data.assign(size, '\0');
+        found = RegQueryValueExA(key, name, nullptr, type,
+                                 reinterpret_cast<BYTE *>(&data[0]), &size) == ERROR_SUCCESS;
+        data.resize(size);
+    }
+    RegCloseKey(key);
+    return found;
+}
+
+bool RegistryOverride::valueExists(const char *keyPath, const char *name) const {
+    std::string ignored;
+    return read(keyPath, name, ignored);
+}
+
+std::string RegistryOverride::readString(const char *keyPath, const char *name) const {
+    std::string data;
+    if (!read(keyPath, name, data))
+        return "<missing>";
+    return std::string(data.c_str()); // up to the terminator
+}
+
+DWORD RegistryOverride::readDword(const char *keyPath, const char *name) const {
+    std::string data;
+    DWORD value = 0xDEADBEEF;
+    if (read(keyPath, name, data) && data.size() == sizeof value)
+        memcpy(&value, data.data(), sizeof value);
+    return value;
+}

@@ -1,0 +1,40 @@
+// Gives a test its own HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or
+// HKEY_CLASSES_ROOT: the predefined key is redirected to an empty scratch key
+// for this process until the object goes, and the scratch key is deleted then.
+//
+//     RegistryOverride machine(HKEY_LOCAL_MACHINE);
+//     machine.setString("Software\\Kestrova\\Vantrel", "FirstRun", "1");
+//
+// The scratch key lives under the real HKEY_CURRENT_USER (or, when HKCU itself
+// is redirected, under the real HKEY_LOCAL_MACHINE).
+#pragma once
+
+#include <string>
+#include <windows.h>
+
+class RegistryOverride {
+  public:
+    explicit RegistryOverride(HKEY root);
+    ~RegistryOverride();
+    RegistryOverride(const RegistryOverride &) = delete;
+    RegistryOverride &operator=(const RegistryOverride &) = delete;
+
+    // Helpers that write and read through the redirected root.
+    void setString(const char *keyPath, const char *name, const char *text,
+                   DWORD type = REG_SZ);
+    void setDword(const char *keyPath, const char *name, DWORD value);
+    void setBinary(const char *keyPath, const char *name, const void *data, DWORD size,
+                   DWORD type = REG_BINARY);
+    bool keyExists(const char *keyPath) const;
+    bool valueExists(const char *keyPath, const char *name) const;
+    // The raw data and type of a value; false when it is missing.
+    bool read(const char *keyPath, const char *name, std::string &data, DWORD *type = nullptr) const;
+    std::string readString(const char *keyPath, const char *name) const;
+    DWORD readDword(const char *keyPath, const char *name) const;
+
+  private:
+    HKEY root_;
+    HKEY parent_ = nullptr; // the real key the scratch key is in
+    HKEY scratch_ = nullptr;
+    std::string scratchName_;
+};

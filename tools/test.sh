@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite:
+#  - the Windows build's tests under Wine, in a fresh throwaway prefix and on a
+#    private virtual screen;
+#  - the native build of the portable pieces with sanitizers, and the fuzz
+#    targets for a bounded time.
+# Usage: tools/test.sh [extra ctest arguments, e.g. -R app_tests]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/tools/install-deps.sh"
+source "$root/tools/wine-env.sh"
+
+jobs=$(nproc)
+echo "== Building (Windows)"
+cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+      -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/win32 -j"$jobs"
+
+echo "== Building (native, sanitizers)"
+CC=clang CXX=clang++ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/native -j"$jobs"
+
+echo "== Fresh Wine prefix"
+export WINEPREFIX="$root/build/wineprefix"
+new_wine_prefix "$WINEPREFIX"
+
+start_virtual_screen
+trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true' EXIT
+
+status=0
+echo "== Tests under Wine"
+ctest --test-dir build/win32 --output-on-failure "$@" || status=1
+echo "== Native tests and fuzzing"
+ctest --test-dir build/native --output-on-failure -j"$jobs" "$@" || status=1
+exit $status

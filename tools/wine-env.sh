@@ -1,0 +1,45 @@
+# Shared by the run and test commands: Wine settings and a virtual screen.
+# Sourced, not run.
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEARCH="${WINEARCH:-win32}"
+# Never ask to install Mono or Gecko.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+
+# Creates a new, empty prefix at $1 (removing an old one there).
+new_wine_prefix() {
+    local prefix=$1
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
+    WINEPREFIX="$prefix" wineserver -w
+}
+
+# Starts Xvfb on a free display number and exports DISPLAY.
+start_virtual_screen() {
+    local n
+    for n in $(seq 90 130); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+            VIRTUAL_SCREEN_PID=$!
+            export DISPLAY=":$n"
+            for _ in $(seq 50); do
+                [ -e "/tmp/.X11-unix/X$n" ] && return 0
+                sleep 0.1
+            done
+            echo "Xvfb did not start on :$n" >&2
+            return 1
+        fi
+    done
+    echo "no free display number for Xvfb" >&2
+    return 1
+}
+
+stop_virtual_screen() {
+    if [ -n "${VIRTUAL_SCREEN_PID:-}" ]; then
+        kill "$VIRTUAL_SCREEN_PID" 2>/dev/null || true
+        wait "$VIRTUAL_SCREEN_PID" 2>/dev/null || true
+        VIRTUAL_SCREEN_PID=
+    fi
+}
