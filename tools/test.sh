@@ -11,19 +11,21 @@ cd "$root"
 
 "$root/tools/install-deps.sh"
 source "$root/tools/wine-env.sh"
+# Another build folder (e.g. VANTREL_BUILD=build-mine) keeps parallel work apart.
+build="${VANTREL_BUILD:-build}"
 
 jobs=$(nproc)
 echo "== Building (Windows)"
-cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+cmake -S . -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/win32 -j"$jobs"
+cmake --build "$build/win32" -j"$jobs"
 
 echo "== Building (native, sanitizers)"
-CC=clang CXX=clang++ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build/native -j"$jobs"
+CC=clang CXX=clang++ cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$build/native" -j"$jobs"
 
 echo "== Fresh Wine prefix"
-export WINEPREFIX="$root/build/wineprefix"
+export WINEPREFIX="$root/$build/wineprefix"
 new_wine_prefix "$WINEPREFIX"
 
 start_virtual_screen
@@ -31,7 +33,7 @@ trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true' EXIT
 
 status=0
 echo "== Tests under Wine"
-ctest --test-dir build/win32 --output-on-failure "$@" || status=1
+ctest --test-dir "$build/win32" --output-on-failure "$@" || status=1
 echo "== Native tests and fuzzing"
-ctest --test-dir build/native --output-on-failure -j"$jobs" "$@" || status=1
+ctest --test-dir "$build/native" --output-on-failure -j"$jobs" "$@" || status=1
 exit $status

@@ -14,7 +14,7 @@ namespace {
 LRESULT CALLBACK placeholderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
-        HWND text = CreateWindowExA(0, "STATIC", GetText("wizIntro", "wizIntro"),
+        HWND text = CreateWindowExA(0, "STATIC", GetText("wizIntro", "top"),
                                     WS_CHILD | WS_VISIBLE | SS_LEFT, 16, 16, 440, 200, window,
                                     nullptr, nullptr, nullptr);
         SendMessageA(text, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), 0);
