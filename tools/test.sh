@@ -31,6 +31,11 @@ new_wine_prefix "$WINEPREFIX"
 WINEPREFIX="$root/$build/win32/wineprefix64" wineserver -k 2>/dev/null || true
 rm -rf "$root/$build/win32/wineprefix64"
 
+# Wine keeps its recycle bin in the desktop's trash folder: tests that
+# delete with undo must not fill the real one.
+export XDG_DATA_HOME="$root/$build/xdg-data"
+mkdir -p "$XDG_DATA_HOME"
+
 start_virtual_screen
 trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true; WINEPREFIX="$root/$build/win32/wineprefix64" wineserver -k 2>/dev/null || true' EXIT
 
