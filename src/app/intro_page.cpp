@@ -25,10 +25,6 @@ const char *const SpeedKeys[SpeedClassCount] = {"defRateSpeed1", "defRateSpeed2"
                                                 "defRateSpeed4", "defRateSpeed5"};
 const char *const IntervalKeys[] = {"Daily", "Weekly", "Monthly"};
 
-// Posted to the page at its start: some sheets set their own caption after
-// the first page has started, so the program's caption comes afterwards.
-const UINT SetFrameCaption = WM_APP + 1;
-
 // One of the two lists of choices with a placeholder.
 struct ChoiceCombo {
     int control;
@@ -165,7 +161,6 @@ void initFrame(HWND page, HWND frame) {
     AppendMenuA(GetSystemMenu(frame, FALSE), MF_SEPARATOR, 0, nullptr);
     moveButtonsToFrame(page, frame);
     SetWindowTextA(frame, ProductCaption);
-    PostMessageA(page, SetFrameCaption, 0, 0);
 }
 
 void initPage(HWND page) {
@@ -276,9 +271,6 @@ INT_PTR CALLBACK IntroPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
             saveScheduleChoice(page);
         break;
     }
-    case SetFrameCaption:
-        SetWindowTextA(GetParent(page), ProductCaption);
-        return TRUE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

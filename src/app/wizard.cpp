@@ -219,7 +219,9 @@ void RunWizard() {
     for (int i = 0; i < count; ++i) {
         PROPSHEETPAGEA page = {};
         page.dwSize = PROPSHEETPAGEA_V2_SIZE;
-        page.dwFlags = PSP_USEHEADERTITLE | (i == 0 ? PSP_USEHEADERSUBTITLE : 0);
+        // A wizard shows the current page's title as its caption.
+        page.dwFlags = PSP_USETITLE | PSP_USEHEADERTITLE | (i == 0 ? PSP_USEHEADERSUBTITLE : 0);
+        page.pszTitle = ProductCaption;
         page.hInstance = instance;
         page.pszTemplate = MAKEINTRESOURCEA(Pages[i].dialog);
         page.pfnDlgProc = Pages[i].procedure;

@@ -245,8 +245,12 @@ void selectCombo(HWND combo, const char *choice) {
         fail("combo box %d has no entry \"%s\" (%d entries)", GetDlgCtrlID(combo), choice, count);
     }
     SendMessageA(combo, CB_SETCURSEL, index, 0);
-    // Closing may open a dialog (a warning): do not wait for it.
+    // What the combo box tells its owner when the user picks an entry; then
+    // closing the list. Either may open a dialog (a warning): do not wait.
     DWORD_PTR ignored;
+    SendMessageTimeoutA(GetParent(combo), WM_COMMAND,
+                        MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo,
+                        SMTO_NORMAL, 1000, &ignored);
     SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
 }
 
