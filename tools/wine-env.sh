@@ -43,7 +43,10 @@ start_virtual_screen() {
             VIRTUAL_SCREEN_PID=$!
             export DISPLAY=":$n"
             for _ in $(seq 50); do
-                [ -e "/tmp/.X11-unix/X$n" ] && return 0
+                if [ -e "/tmp/.X11-unix/X$n" ]; then
+                    start_window_manager
+                    return 0
+                fi
                 sleep 0.1
             done
             echo "Xvfb did not start on :$n" >&2
@@ -54,7 +57,22 @@ start_virtual_screen() {
     return 1
 }
 
+# A small window manager on the virtual screen gives windows a frame, focus
+# and activation as on a desktop; without one the screen still works.
+start_window_manager() {
+    WINDOW_MANAGER_PID=
+    if command -v fvwm >/dev/null 2>&1; then
+        fvwm -f /dev/null >/dev/null 2>&1 &
+        WINDOW_MANAGER_PID=$!
+    fi
+}
+
 stop_virtual_screen() {
+    if [ -n "${WINDOW_MANAGER_PID:-}" ]; then
+        kill "$WINDOW_MANAGER_PID" 2>/dev/null || true
+        wait "$WINDOW_MANAGER_PID" 2>/dev/null || true
+        WINDOW_MANAGER_PID=
+    fi
     if [ -n "${VIRTUAL_SCREEN_PID:-}" ]; then
         kill "$VIRTUAL_SCREEN_PID" 2>/dev/null || true
         wait "$VIRTUAL_SCREEN_PID" 2>/dev/null || true

@@ -22,3 +22,11 @@ InstanceMarker InstanceMapping;
 
 const char ProductCaption[] = "Kestrova Vantrel";
 const char SettingsKeyPath[] = "Software\\Kestrova\\Vantrel";
+
+int ConnectionType = -1;
+int MaxRateChoice = -1;
+bool ReviewMode;
+char HeaderSubtitle[1024];
+HBITMAP HeaderBitmap;
+HBITMAP FooterBitmap;
+WNDPROC FrameProcedure;

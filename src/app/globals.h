@@ -39,3 +39,12 @@ extern const char ProductCaption[];
 
 // The settings key under HKEY_LOCAL_MACHINE.
 extern const char SettingsKeyPath[];
+
+// The wizard (frame and introduction page).
+extern int ConnectionType; // -1 not chosen, 0 none, 1 dial-up, 2 cable or DSL, 3 point-to-point
+extern int MaxRateChoice;  // -1 not chosen, 0 to 4 the speed classes
+extern bool ReviewMode;    // the user chose to review an earlier session
+extern char HeaderSubtitle[1024]; // painted in the frame's header; each page sets it
+extern HBITMAP HeaderBitmap;
+extern HBITMAP FooterBitmap;
+extern WNDPROC FrameProcedure; // the frame's own window procedure, before subclassing

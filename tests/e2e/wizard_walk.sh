@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# End-to-end: the real vantrel.exe under Wine, worked by the UI driver like a
+# user would: the update prompt of a first start, the introduction page's
+# choices (read back from the registry with `wine reg query`), the
+# point-to-point warning, the About box, Next to the analysis page, Back, and
+# Cancel; then a second start that shows the stored choices. A screenshot of
+# each page goes into the build folder.
+# Usage: wizard_walk.sh PROGRAM_DIR UIDRIVER_EXE SCREENSHOT_DIR
+# Runs in $WINEPREFIX (the test command's prefix) on $DISPLAY.
+set -uo pipefail
+program_dir=$1 uidriver=$2 shots=$3
+here=$(cd "$(dirname "$0")/../.." && pwd)
+: "${WINEPREFIX:=$here/build/wineprefix}"
+: "${WINEDEBUG:=-all}"
+: "${WINEARCH:=win32}"
+: "${WINEDLLOVERRIDES:=mscoree=;mshtml=}"
+export WINEPREFIX WINEDEBUG WINEARCH WINEDLLOVERRIDES
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a "$0" "$@"
+fi
+
+key='HKLM\Software\Kestrova\Vantrel'
+install="$WINEPREFIX/drive_c/e2e-wizard"
+mkdir -p "$shots"
+failures=0
+program=
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+die() { echo "FAIL: $*" >&2; stop_program; exit 1; }
+ui() { wine "$uidriver" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+expect() { # expect WHAT ACTUAL WANTED
+    [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+reg_value() {
+    wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { print $3 }'
+}
+reg_dword() { local v; v=$(reg_value "$1"); [ -n "$v" ] && printf '%d\n' "$v"; }
+set_dword() { wine reg add "$key" /v "$1" /t REG_DWORD /d "$2" /f >/dev/null 2>&1; }
+shot() {
+    local bmp="$shots/$1.bmp"
+    ui screenshot "$(winepath -w "$bmp" 2>/dev/null)" || { fail "screenshot $1"; return; }
+    convert "$bmp" "$shots/$1.png" && rm -f "$bmp"
+    echo "screenshot: $shots/$1.png"
+}
+start_program() {
+    wine "$install/vantrel.exe" >/dev/null 2>&1 &
+    program=$!
+}
+stop_program() {
+    if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
+        wine taskkill /f /im vantrel.exe >/dev/null 2>&1
+        wait "$program" 2>/dev/null
+    fi
+    program=
+}
+wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$program" 2>/dev/null || { wait "$program"; program=; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+minute_now() { echo $(( $(date +%s) / 60 )); }
+expect_recent_minute() { # WHAT VALUE
+    local now; now=$(minute_now)
+    if [ -z "$2" ] || [ "$2" -lt $((now - 2)) ] || [ "$2" -gt $((now + 1)) ]; then
+        fail "$1: got '$2', expected about $now"
+    fi
+}
+
+# A fresh copy of the program and a first start's settings.
+wine taskkill /f /im vantrel.exe >/dev/null 2>&1
+rm -rf "$install"
+mkdir -p "$install"
+cp -r "$program_dir/." "$install/"
+wine reg delete "$key" /f >/dev/null 2>&1
+wine reg add "$key" /v FirstRun /t REG_SZ /d 1 /f >/dev/null 2>&1
+set_dword ScheduleTime 12345
+
+start_program
+echo "== first start: the update prompt"
+question=$(ui answer-box IDNO 60) || die "no update prompt on the first start"
+expect "update prompt" "$question" \
+    "Would you like Kestrova Vantrel to look for a newer version on the Internet now?"
+ui wait-frame 60 >/dev/null || die "the wizard did not open"
+last_check=$(reg_value LastCheckUpdate)
+[ -n "$last_check" ] || fail "LastCheckUpdate not written at the first start"
+
+echo "== introduction page"
+expect "page" "$(ui page)" 101
+expect "check-up choice" "$(ui state 1001)" "visible enabled checked"
+expect "review without history" "$(ui state 1002)" "visible disabled"
+expect "restore without sessions" "$(ui state 1003)" "visible disabled"
+expect "connection placeholder" "$(ui list 1004 | head -n 1)" "(choose your connection type)"
+expect "connection entries" "$(ui list 1004 | wc -l)" 5
+expect "speed list without a connection" "$(ui state 1005)" "visible disabled"
+expect "frame buttons" "$(ui state 1055)/$(ui state 1091)" "visible enabled/visible enabled"
+expect "nothing stored yet" "$(reg_value InetConnectionType)" ""
+shot wizard-intro
+
+echo "== choices are stored as they are made"
+ui select-combo 1004 "Cable or DSL" || fail "choosing the connection type"
+expect "InetConnectionType" "$(reg_dword InetConnectionType)" 3
+expect "placeholder gone" "$(ui list 1004 | wc -l)" 4
+expect "speed list with a connection" "$(ui state 1005)" "visible enabled"
+ui select-combo 1005 "100 kbit/s to 1 Mbit/s" || fail "choosing the line speed"
+expect "MaxRateSpeed" "$(reg_dword MaxRateSpeed)" 2
+
+ui select-combo 1004 3 || fail "choosing point-to-point"
+warning=$(ui answer-box Close 10) || fail "no point-to-point warning"
+expect "warning dialog" "$warning" "Point-to-point connection"
+expect "InetConnectionType after point-to-point" "$(reg_dword InetConnectionType)" 4
+ui select-combo 1004 "Cable or DSL" || fail "choosing cable again"
+expect "InetConnectionType" "$(reg_dword InetConnectionType)" 3
+
+ui click 1093 || fail "ticking the schedule"
+sleep 0.5
+expect "Schedule after ticking" "$(reg_dword Schedule)" 1
+expect_recent_minute "ScheduleTime after ticking" "$(reg_dword ScheduleTime)"
+set_dword ScheduleTime 12345
+ui select-combo 1090 2 || fail "choosing monthly"
+expect "Schedule monthly" "$(reg_dword Schedule)" 3
+expect_recent_minute "ScheduleTime after a new interval" "$(reg_dword ScheduleTime)"
+set_dword ScheduleTime 12345
+ui click 1093 || fail "unticking the schedule"
+sleep 0.5
+expect "Schedule after unticking" "$(reg_dword Schedule)" 0
+expect "ScheduleTime kept when the schedule goes off" "$(reg_dword ScheduleTime)" 12345
+ui click 1093 || fail "ticking the schedule again"
+sleep 0.5
+expect "Schedule ticked again" "$(reg_dword Schedule)" 3
+expect_recent_minute "ScheduleTime when the schedule comes back" "$(reg_dword ScheduleTime)"
+
+echo "== About box"
+ui click 1055 || fail "About"
+about=$(ui text 1071 | tr '\n' '|')
+expect "About text" "$about" "Kestrova Vantrel||1.5.10.0|"
+expect "About buttons" "$(ui text 1072)/$(ui text 1)" "Support/OK"
+shot wizard-about
+ui answer-box OK 10 >/dev/null || fail "closing the About box"
+
+echo "== Next: the analysis page, and back"
+ui next || fail "Next on the introduction page"
+ui wait-page 102 10 || die "the analysis page did not come"
+expect "analysis start button" "$(ui text 1022)" "Start analysis"
+expect "Check for updates hidden during a check-up" "$(ui state 1091)" "hidden enabled"
+sleep 0.5
+shot wizard-analysis
+ui back || fail "Back on the analysis page"
+ui wait-page 101 10 || fail "Back did not return to the introduction page"
+expect "Check for updates shown again" "$(ui state 1091)" "visible enabled"
+expect "restore still disabled" "$(ui state 1003)" "visible disabled"
+
+echo "== Cancel ends the program"
+ui cancel || fail "Cancel"
+wait_exit || die "the program did not end after Cancel"
+expect "LastCheckUpdate untouched by answering No" "$(reg_value LastCheckUpdate)" "$last_check"
+
+echo "== second start: the stored choices"
+start_program
+ui wait-frame 60 >/dev/null || die "the wizard did not open again"
+expect "stored connection type" "$(ui text 1004)" "Cable or DSL"
+expect "no placeholder" "$(ui list 1004 | wc -l)" 4
+expect "stored speed" "$(ui text 1005)" "100 kbit/s to 1 Mbit/s"
+expect "schedule ticked" "$(ui state 1093)" "visible enabled checked"
+expect "stored interval" "$(ui text 1090)" "Every month"
+ui cancel || fail "Cancel"
+wait_exit || die "the program did not end after Cancel"
+
+stop_program
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "all checks passed"
