@@ -36,3 +36,17 @@ foreach(line ${imports})
     endif()
     message(STATUS "imports ${dll}")
 endforeach()
+
+# Functions the oldest supported Windows lack: the program must look them up
+# at run time (src/app/legacy_imports.cpp does it for the runtime libraries).
+set(too_new_functions
+    GetTickCount64 AddVectoredExceptionHandler RemoveVectoredExceptionHandler
+    TryEnterCriticalSection GetHandleInformation IsDebuggerPresent SetProcessAffinityMask
+    InitCommonControlsEx GlobalMemoryStatusEx GetFileSizeEx SetFilePointerEx
+    GetLongPathNameA RegDeleteTreeA RegDeleteKeyExA Wow64DisableWow64FsRedirection
+    IsWow64Process GetNativeSystemInfo)
+foreach(function ${too_new_functions})
+    if(headers MATCHES "[ \t]${function}\n")
+        message(FATAL_ERROR "vantrel.exe imports ${function}, which older Windows lack")
+    endif()
+endforeach()

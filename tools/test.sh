@@ -27,9 +27,17 @@ cmake --build "$build/native" -j"$jobs"
 echo "== Fresh Wine prefix"
 export WINEPREFIX="$root/$build/wineprefix"
 new_wine_prefix "$WINEPREFIX"
+# The 64-bit prefix of the program_tests_win64 run is made afresh on first use.
+WINEPREFIX="$root/$build/win32/wineprefix64" wineserver -k 2>/dev/null || true
+rm -rf "$root/$build/win32/wineprefix64"
+
+# Wine keeps its recycle bin in the desktop's trash folder: tests that
+# delete with undo must not fill the real one.
+export XDG_DATA_HOME="$root/$build/xdg-data"
+mkdir -p "$XDG_DATA_HOME"
 
 start_virtual_screen
-trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true' EXIT
+trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true; WINEPREFIX="$root/$build/win32/wineprefix64" wineserver -k 2>/dev/null || true' EXIT
 
 status=0
 echo "== Tests under Wine"

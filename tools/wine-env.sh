@@ -10,9 +10,27 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
 new_wine_prefix() {
     local prefix=$1
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-    rm -rf "$prefix"
+    rm -rf "$prefix" "$prefix-drives"
     mkdir -p "$(dirname "$prefix")"
     WINEPREFIX="$prefix" wineboot -i >/dev/null 2>&1
+    add_test_drives "$prefix"
+    WINEPREFIX="$prefix" wineserver -w
+}
+
+# Drive letters of every type the program tells apart, each a folder beside
+# the prefix: D: CD-ROM, E: floppy, F: network, G: a second fixed disk.
+# Wine reads the types when its server starts, so the server is stopped here.
+add_test_drives() {
+    local prefix=$1 letter type
+    for entry in d:cdrom e:floppy f:network g:hd; do
+        letter=${entry%%:*}
+        type=${entry#*:}
+        mkdir -p "$prefix-drives/$letter"
+        ln -sfn "$prefix-drives/$letter" "$prefix/dosdevices/$letter:"
+        WINEPREFIX="$prefix" wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" \
+            /t REG_SZ /d "$type" /f >/dev/null 2>&1
+    done
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$prefix" wineserver -w
 }
 

@@ -82,6 +82,23 @@ void writeDecimal(HKEY key, const char *name, long long number) {
                    static_cast<DWORD>(strlen(text) + 1));
 }
 
+// InitCommonControlsEx came with later versions of the common controls, so it
+// is looked up at run time; the classic call registers the classes elsewhere.
+void InitCommonControlsLibrary() {
+    InitCommonControls();
+    typedef BOOL(WINAPI * InitEx)(const INITCOMMONCONTROLSEX *);
+    HMODULE comctl = GetModuleHandleA("comctl32.dll");
+    InitEx initEx = comctl ? reinterpret_cast<InitEx>(reinterpret_cast<void *>(
+                                 GetProcAddress(comctl, "InitCommonControlsEx")))
+                           : nullptr;
+    if (initEx) {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
+                                                              ICC_USEREX_CLASSES |
+                                                              ICC_INTERNET_CLASSES};
+        initEx(&controls);
+    }
+}
+
 } // namespace
 
 void InitProcessValues() {
@@ -171,9 +188,7 @@ bool CWizardApp::InitInstance() {
             return false;
     }
 
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
-    if (!InitCommonControlsEx(&controls))
-        InitCommonControls();
+    InitCommonControlsLibrary();
     CoInitialize(nullptr);
     LoadLibraryA("Riched20.dll"); // kept for the process: the pages' rich edit controls
 

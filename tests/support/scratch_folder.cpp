@@ -113,3 +113,39 @@ void DeleteTree(const std::string &path) {
     }
     RemoveDirectoryA(folder.c_str());
 }
+
+std::string UnixPath(const std::string &windowsPath) {
+    typedef char *(CDECL * UnixFileName)(const WCHAR *);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    UnixFileName unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void *>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+    if (!unixFileName)
+        return "";
+    WCHAR wide[MAX_PATH * 2];
+    if (!MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH * 2))
+        return "";
+    char *unix = unixFileName(wide);
+    if (!unix)
+        return "";
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+bool CreateUnixSymlink(const std::string &target, const std::string &link) {
+    std::string unixTarget = UnixPath(target), unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty())
+        return false;
+    // Wine starts Unix programs through CreateProcess as well.
+    std::string commandLine = "ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA("Z:\\bin\\ln", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

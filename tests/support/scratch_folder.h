@@ -32,3 +32,10 @@ std::string ReadFileBytes(const std::string &path);
 bool FileExists(const std::string &path);
 // Deletes a folder and everything in it.
 void DeleteTree(const std::string &path);
+
+// The Unix path of a Windows path under Wine; "" elsewhere.
+std::string UnixPath(const std::string &windowsPath);
+// Makes `link` a Unix symbolic link to `target` (both Windows paths), as a
+// user's link or junction would stand in a folder; Wine shows it as a
+// directory with the reparse-point attribute.
+bool CreateUnixSymlink(const std::string &target, const std::string &link);
