@@ -222,6 +222,9 @@ bool startAnalysis(HWND page) {
     }
     if (WorkerThread)
         CloseHandle(WorkerThread); // an analysis that completed on an earlier visit
+    // Cleared here rather than when the page is shown: a cancelled worker
+    // that still runs must stay cancelled, or it would go on filling the list.
+    CancelRequested = false;
     Findings.reportWindow = page;
     WorkerThread = CreateThread(nullptr, 0, analysisWorker, &Findings, 0, nullptr);
     return WorkerThread != nullptr;

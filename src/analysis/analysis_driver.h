@@ -56,9 +56,10 @@ bool runAnalysis(FindingsRecord &findings, AnalysisView &view,
 DWORD WINAPI analysisWorker(void *findings);
 
 // For the page:
-// "btnStart": starts analysisWorker on Findings with `page` as reportWindow
-// and keeps its handle in WorkerThread. False (nothing started) while an
-// earlier analysis worker still runs, including one that outlived a cancel.
+// "btnStart": clears CancelRequested and starts analysisWorker on Findings
+// with `page` as reportWindow, keeping its handle in WorkerThread. False
+// (nothing started) while an earlier analysis worker still runs, including
+// one that outlived a cancel; that one stays cancelled.
 bool startAnalysis(HWND page);
 // True while an analysis worker (also one left running by a cancel) runs.
 bool analysisRunning();

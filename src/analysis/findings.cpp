@@ -34,6 +34,16 @@ int rawDataLength(const RegistryCommand &command) {
     return count <= static_cast<int>(sizeof command.data) ? count : -1;
 }
 
+void setKeyOnly(RegistryCommand &command) {
+    command.padding[0] = KeyOnlyMark;
+    command.padding[1] = command.padding[2] = 0;
+}
+
+bool isKeyOnly(const RegistryCommand &command) {
+    return command.padding[0] == KeyOnlyMark && command.padding[1] == 0 &&
+           command.padding[2] == 0;
+}
+
 void FindingsRecord::reset() {
     JunkFileFindings = JunkFileLists();
     ApplyInternetSettings = true;

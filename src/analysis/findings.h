@@ -68,6 +68,13 @@ bool setRawData(RegistryCommand &command, const void *bytes, size_t count);
 // The count of raw bytes in `data`, or -1 when `data` holds text.
 int rawDataLength(const RegistryCommand &command);
 
+// A set-value command that only creates its key (padding[0] holds
+// KeyOnlyMark): a snapshot of a key without values, so that undoing a
+// deleted tree brings back its empty subkeys too.
+const uint8_t KeyOnlyMark = 0xA6;
+void setKeyOnly(RegistryCommand &command);
+bool isKeyOnly(const RegistryCommand &command);
+
 // Copies text into a fixed field, cutting it to fit and always terminating.
 template <size_t N> void setField(char (&field)[N], const char *text) {
     size_t i = 0;

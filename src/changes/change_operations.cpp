@@ -117,6 +117,17 @@ bool executeCommand(const RegistryCommand &command) {
     std::string valueName = fieldText(command.valueName);
     switch (command.command) {
     case CommandSetValue: {
+        if (isKeyOnly(command)) {
+            DWORD disposition;
+            ok = RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr,
+                                 REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                 &disposition) == ERROR_SUCCESS;
+            if (!ok)
+                key = nullptr;
+            LogWrite("+ %sCreate registry key %p\\%s\n", ok ? "" : "COULD NOT ",
+                     hivePointer(command.hive), keyPath.c_str());
+            break;
+        }
         std::string shown = fieldText(command.data);
         ok = setValue(command, key, shown);
         LogWrite("+ %sCreate registry value %p\\%s %s='%s'\n", ok ? "" : "COULD NOT ",

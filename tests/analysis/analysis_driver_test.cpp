@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "app/language_file.h"
 #include "changes/captured_log.h"
+#include "support/program_runner.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -222,6 +223,33 @@ TEST_F(AnalysisTest, CancelEndsTheAnalysisWithinTheStep) {
     CancelRequested = false;
 }
 
+// The default connection error box: no owner, the product caption, the
+// text; it holds the worker until it is closed.
+TEST(ConnectionErrorBox, IsAnOwnerlessBoxWithTheProductCaption) {
+    struct PlainView : AnalysisView {
+        int addStepRow(const char *) override { return 0; }
+        void setStepStatus(int, const char *) override {}
+        void finished() override {}
+    };
+    struct Worker {
+        static DWORD WINAPI run(void *) {
+            PlainView().showConnectionError("The download speed test failed.");
+            return 0;
+        }
+    };
+    HANDLE worker = CreateThread(nullptr, 0, Worker::run, nullptr, 0, nullptr);
+    HWND box = nullptr;
+    for (int i = 0; i < 200 && !box; ++i, Sleep(25))
+        box = FindWindowA("#32770", "Kestrova Vantrel");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_EQ(MessageBoxText(box), "The download speed test failed.");
+    EXPECT_EQ(WaitForSingleObject(worker, 0), DWORD(WAIT_TIMEOUT)) << "the worker waits";
+    CloseMessageBox(box);
+    EXPECT_EQ(WaitForSingleObject(worker, 5000), DWORD(WAIT_OBJECT_0));
+    CloseHandle(worker);
+}
+
 // The real worker against a window with list 1007: rows arrive in the list
 // and 1265 is posted; a second start is refused while a worker runs.
 struct PageWindow {
@@ -311,8 +339,7 @@ TEST_F(AnalysisTest, NoSecondAnalysisWhileACancelledWorkerStillRuns) {
     SetEvent(release);
     EXPECT_FALSE(window.waitForDone(1000)) << "a cancelled worker posts nothing";
     EXPECT_FALSE(analysisRunning());
-    CancelRequested = false;
-    AnalysisWorkerSteps = &FakeSteps;
+    AnalysisWorkerSteps = &FakeSteps; // and the new start clears the cancel
     ASSERT_TRUE(startAnalysis(window.page));
     EXPECT_TRUE(window.waitForDone(10000));
     cancelAnalysis();

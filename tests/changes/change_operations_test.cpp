@@ -164,6 +164,16 @@ TEST(ExecuteCommand, RawSnapshotsRestoreValuesByteForByte) {
         ASSERT_TRUE(setRawData(c, v.bytes.data(), v.bytes.size()));
         snapshot.push_back(c);
     }
+    // A subkey without values is kept as a command that only creates it.
+    std::string empty = std::string(key) + "\\Empty";
+    HKEY created;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, empty.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+    RegistryCommand keyOnly = command(1, HiveClassesRoot, empty.c_str(), "", REG_SZ, "");
+    setKeyOnly(keyOnly);
+    snapshot.push_back(keyOnly);
     ASSERT_EQ(SHDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID"), ERROR_SUCCESS);
 
     CapturedLog log;
@@ -175,7 +185,13 @@ TEST(ExecuteCommand, RawSnapshotsRestoreValuesByteForByte) {
         EXPECT_EQ(type, v.type) << v.name;
         EXPECT_EQ(bytes, v.bytes) << v.name;
     }
+    EXPECT_TRUE(classes.keyExists(empty.c_str()));
+    EXPECT_FALSE(classes.valueExists(empty.c_str(), "")) << "nothing but the key";
+    for (const RegistryCommand &c : snapshot)
+        EXPECT_EQ(c.selected, 1);
     std::string lines = log.take();
+    EXPECT_NE(lines.find("+ Create registry key 80000000\\" + empty + "\n"), std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("InprocServer32 Flags='2147483664'\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find("InprocServer32 List='61 00 62 63 00 00'\n"), std::string::npos) << lines;
 }

@@ -80,6 +80,13 @@ TEST(SessionRecords, RawValueBytesLiveInTheDataFieldAndThePadding) {
     EXPECT_FALSE(setRawData(c, std::string(261, 'x').data(), 261));
     c.padding[2] = 0x7F; // a count no field holds: not ours
     EXPECT_EQ(rawDataLength(c), -1);
+
+    RegistryCommand key = sampleCommand(CommandSetValue, "", "");
+    EXPECT_FALSE(isKeyOnly(key));
+    setKeyOnly(key);
+    EXPECT_TRUE(isKeyOnly(key));
+    EXPECT_EQ(rawDataLength(key), -1);
+    EXPECT_EQ(commandImage(key).substr(1, 3), std::string("\xA6\0\0", 3));
 }
 
 TEST(SessionFiles, RollbackRecordMatchesTheFormatByteForByte) {
