@@ -7,7 +7,6 @@
 //
 // Usage: session_benchmark [sessions [commands per session]]   (200 100)
 #include <windows.h>
-#include <psapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,26 +14,9 @@
 
 #include "app/globals.h"
 #include "changes/session_files.h"
+#include "measure.h"
 
 namespace {
-
-double now() {
-    LARGE_INTEGER count, frequency;
-    QueryPerformanceCounter(&count);
-    QueryPerformanceFrequency(&frequency);
-    return double(count.QuadPart) / double(frequency.QuadPart);
-}
-
-// The larger of the peak working set and the peak of committed private memory.
-double peakMegabytes() {
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof counters;
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-    SIZE_T peak = counters.PeakWorkingSetSize > counters.PeakPagefileUsage
-                      ? counters.PeakWorkingSetSize
-                      : counters.PeakPagefileUsage;
-    return double(peak) / (1024.0 * 1024.0);
-}
 
 // Writes `total` bytes in pieces of `piece`, flushing after each when asked.
 double plainWrite(const char *path, size_t total, size_t piece, bool flushEach) {
