@@ -30,3 +30,7 @@ char HeaderSubtitle[1024];
 HBITMAP HeaderBitmap;
 HBITMAP FooterBitmap;
 WNDPROC FrameProcedure;
+FindingsRecord Findings;
+std::atomic<bool> CancelRequested;
+std::atomic<bool> ConnectionFailed;
+std::atomic<bool> rebootNeeded;
