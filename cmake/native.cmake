@@ -16,3 +16,10 @@ add_subdirectory(tests/portable)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     add_subdirectory(tools/fuzz)
 endif()
+
+# The vendor web service and the parsers of its replies.
+target_sources(vantrel_portable PRIVATE
+    src/app/http_reply.cpp
+    src/internet/download_measure.cpp
+    src/internet/echo_request.cpp)
+add_subdirectory(service)
