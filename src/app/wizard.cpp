@@ -11,6 +11,7 @@
 
 #include "app/globals.h"
 #include "app/wizard_dialogs.h"
+#include "junk_files/files_page.h"
 #include "resources/resource.h"
 #include "update/update_check.h"
 
@@ -24,7 +25,7 @@ struct PageEntry {
 // The pages in the order of Next.
 const PageEntry Pages[] = {
     {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, ReviewPageProc},
-    {IDD_FILES, ReviewPageProc},         {IDD_INTERNET, ReviewPageProc},
+    {IDD_FILES, FilesPageProc},          {IDD_INTERNET, ReviewPageProc},
     {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, ReviewPageProc},
     {IDD_PERFORMANCE, ReviewPageProc},   {IDD_OPTIMIZE, ReviewPageProc},
     {IDD_RESULTS, ReviewPageProc},       {IDD_ROLLBACK, ReviewPageProc},

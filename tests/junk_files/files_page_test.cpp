@@ -1,0 +1,170 @@
+// The files page and the file list, created from the real templates and
+// worked as a user would.
+#include <gtest/gtest.h>
+#include <thread>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/globals.h"
+#include "app/language.h"
+#include "junk_files/files_page.h"
+#include "junk_files/junk_selection.h"
+#include "resources/resource.h"
+#include "support/test_paths.h"
+
+namespace {
+
+JunkFile junkFile(const char *path, unsigned long long size, bool selected = true) {
+    JunkFile file = emptyJunkFile();
+    setField(file.path, path);
+    file.size = size;
+    file.selected = selected ? 1 : 0;
+    return file;
+}
+
+class FilesPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Language.load(SourcePath("dist/Languages/english.lng").c_str()));
+        Findings.JunkFileFindings = JunkFileLists{};
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
+                                nullptr, nullptr);
+    }
+    void TearDown() override {
+        if (page)
+            DestroyWindow(page);
+        DestroyWindow(owner);
+        Findings.JunkFileFindings = JunkFileLists{};
+    }
+    void show() {
+        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FILES), owner,
+                                  FilesPageProc, 0);
+        ASSERT_TRUE(page);
+        NMHDR activate = {page, 0, static_cast<UINT>(PSN_SETACTIVE)};
+        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
+    }
+    std::string text(int control) {
+        char buffer[256] = "";
+        GetDlgItemTextA(page, control, buffer, sizeof buffer);
+        return buffer;
+    }
+    UINT box(int control) { return IsDlgButtonChecked(page, control); }
+    bool enabled(int control) { return IsWindowEnabled(GetDlgItem(page, control)) != FALSE; }
+    void click(int control) { SendDlgItemMessageA(page, control, BM_CLICK, 0, 0); }
+
+    HWND owner = nullptr, page = nullptr;
+};
+
+TEST_F(FilesPage, NothingFoundDisablesEverything) {
+    show();
+    for (int control : {IDC_CACHE_BOX, IDC_RECBIN_BOX, IDC_TEMP_BOX, IDC_RECBIN_CUSTOMIZE,
+                        IDC_TEMP_CUSTOMIZE}) {
+        EXPECT_FALSE(enabled(control)) << control;
+    }
+    for (int control : {IDC_CACHE_BOX, IDC_RECBIN_BOX, IDC_TEMP_BOX})
+        EXPECT_EQ(box(control), (UINT)BST_UNCHECKED) << control;
+    for (int control : {IDC_CACHE_SELECTED, IDC_CACHE_FOUND, IDC_RECBIN_SELECTED, IDC_RECBIN_FOUND,
+                        IDC_TEMP_SELECTED, IDC_TEMP_FOUND})
+        EXPECT_EQ(text(control), "0 KB") << control;
+    EXPECT_EQ(text(IDC_TOP).find("top"), std::string::npos) << "relabelled from the language";
+}
+
+TEST_F(FilesPage, BoxesAndSizesFollowTheSelection) {
+    JunkFileLists &junk = Findings.JunkFileFindings;
+    junk.cache = {junkFile("C:\\cache\\a.htm", 3072)};
+    junk.recbin = {junkFile("C:\\", 5000000000ULL)};
+    junk.temp = {junkFile("C:\\temp\\1.tmp", 2048), junkFile("C:\\temp\\2.tmp", 4096),
+                 junkFile("C:\\temp\\3.tmp", 1048576)};
+    show();
+    EXPECT_TRUE(enabled(IDC_TEMP_CUSTOMIZE));
+    EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_CHECKED);
+    EXPECT_EQ(text(IDC_RECBIN_FOUND), "4882812 KB");
+    EXPECT_EQ(text(IDC_TEMP_SELECTED), "1030 KB");
+    EXPECT_EQ(text(IDC_TEMP_COUNT_SELECTED), "3");
+
+    // One temporary file deselected in the file list: the box is partly set.
+    junk.temp[1].selected = 0;
+    refreshFilesPage(page, false);
+    EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_INDETERMINATE);
+    EXPECT_EQ(text(IDC_TEMP_SELECTED), "1026 KB");
+    EXPECT_EQ(text(IDC_TEMP_FOUND), "1030 KB");
+    EXPECT_EQ(text(IDC_TEMP_COUNT_SELECTED), "2");
+    EXPECT_EQ(text(IDC_TEMP_COUNT_FOUND), "3");
+
+    // A click on a partly set box clears the whole list, and never leaves it half set.
+    click(IDC_TEMP_BOX);
+    EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_UNCHECKED);
+    EXPECT_EQ(selectedCount(junk.temp), 0u);
+    click(IDC_TEMP_BOX);
+    EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_CHECKED);
+    EXPECT_EQ(selectedCount(junk.temp), 3u);
+    click(IDC_TEMP_BOX); // checked -> the control's own next state is indeterminate
+    EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_UNCHECKED);
+    EXPECT_EQ(selectedCount(junk.temp), 0u);
+
+    click(IDC_CACHE_BOX);
+    EXPECT_EQ(junk.cache[0].selected, 0);
+    EXPECT_EQ(text(IDC_CACHE_SELECTED), "0 KB");
+}
+
+// Finds the file list, works it from this thread and presses a button.
+struct FileListUser {
+    std::vector<int> untick; // rows to highlight and "Deselect"
+    int button = IDOK;       // or IDCANCEL
+    std::string caption;
+    int rows = -1;
+    std::string firstRow, firstSize;
+
+    void operator()() {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 200 && !dialog; ++i, Sleep(50))
+            dialog = FindWindowA("#32770", nullptr);
+        if (!dialog)
+            return;
+        char text[256];
+        GetWindowTextA(dialog, text, sizeof text);
+        caption = text;
+        HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
+        rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        ListView_GetItemText(list, 0, 0, text, sizeof text);
+        firstRow = text;
+        ListView_GetItemText(list, 0, 1, text, sizeof text);
+        firstSize = text;
+        for (int row : untick)
+            ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DESELECT_ROWS, BN_CLICKED), 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    }
+};
+
+TEST_F(FilesPage, FileListWritesTicksOnlyOnOk) {
+    std::vector<JunkFile> temp = {junkFile("C:\\temp\\1.tmp", 2048),
+                                  junkFile("C:\\temp\\2.tmp", 4096, false),
+                                  junkFile("C:\\temp\\3.tmp", 10240)};
+    struct {
+        int button;
+        bool result;
+        uint8_t selected[3];
+    } cases[] = {{IDCANCEL, false, {1, 0, 1}}, {IDOK, true, {1, 0, 0}}};
+    for (auto &c : cases) {
+        std::vector<JunkFile> list = temp;
+        FileListUser user;
+        user.untick = {2};
+        user.button = c.button;
+        std::thread worker(std::ref(user));
+        bool result = showFileList(owner, list, "Temporary files to delete");
+        worker.join();
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(user.caption, "Temporary files to delete");
+        EXPECT_EQ(user.rows, 3);
+        EXPECT_EQ(user.firstRow, "C:\\temp\\1.tmp");
+        EXPECT_EQ(user.firstSize, "2 KB");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list[i].selected, c.selected[i]) << "row " << i << ", button " << c.button;
+    }
+}
+
+} // namespace
