@@ -249,6 +249,20 @@ TEST(DeleteLogged, KeysAndValuesWithTheirLogLines) {
     EXPECT_EQ(log.take(), "+ Error while deleting registry value \"HKCU\\Software\\Run\\agent\"\n");
 }
 
+// Windows without the shell utility library deletes trees with plain calls.
+TEST(DeleteLogged, TreesGoByHandAsWithTheShellLibrary) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    machine.setString("Software\\Tree\\A\\A1", "v", "1");
+    machine.setString("Software\\Tree\\A\\A2\\Deep", "v", "1");
+    machine.setString("Software\\Tree\\B", "v", "1");
+    machine.setString("Software\\Tree", "v", "1");
+    machine.setString("Software\\Treetop", "v", "1");
+    EXPECT_EQ(deleteTreeByHand(HKEY_LOCAL_MACHINE, "Software\\Tree"), ERROR_SUCCESS);
+    EXPECT_FALSE(machine.keyExists("Software\\Tree"));
+    EXPECT_TRUE(machine.keyExists("Software\\Treetop"));
+    EXPECT_EQ(deleteTreeByHand(HKEY_LOCAL_MACHINE, "Software\\Tree"), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(DeleteStartupFolderFiles, DeletesSelectedFilesAndCountsOn) {
     ScratchFolder folder;
     CapturedLog log;
