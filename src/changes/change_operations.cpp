@@ -1,22 +1,31 @@
 #include "changes/change_operations.h"
 
-#include <windows.h>
-#include <commctrl.h>
 #include <cstdint>
 #include <cstring>
+#include <windows.h>
+
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "app/ini_file.h"
 #include "app/log.h"
 #include "app/registry_value.h"
 
-void ProgressBar::setRange(int maximum) { SendMessageA(bar_, PBM_SETRANGE32, 0, maximum); }
-void ProgressBar::setPosition(int position) { SendMessageA(bar_, PBM_SETPOS, position, 0); }
+void ProgressBar::setRange(int maximum) {
+    SendMessageA(bar_, PBM_SETRANGE32, 0, maximum);
+}
+void ProgressBar::setPosition(int position) {
+    SendMessageA(bar_, PBM_SETPOS, position, 0);
+}
 
 namespace {
 
-HKEY hiveKey(uint32_t hive) { return reinterpret_cast<HKEY>(static_cast<uintptr_t>(hive)); }
-void *hivePointer(uint32_t hive) { return reinterpret_cast<void *>(static_cast<uintptr_t>(hive)); }
+HKEY hiveKey(uint32_t hive) {
+    return reinterpret_cast<HKEY>(static_cast<uintptr_t>(hive));
+}
+void *hivePointer(uint32_t hive) {
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(hive));
+}
 
 // A fixed field as text; a record read from a file may lack its terminator.
 template <size_t N> std::string fieldText(const char (&field)[N]) {
@@ -38,7 +47,9 @@ DWORD decimalValue(const std::string &text) {
     return negative ? DWORD(0) - value : value;
 }
 
-bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+bool isStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
 
 // How a raw value shows in the log: text for string types, a number for a
 // DWORD, hexadecimal bytes otherwise.
@@ -66,9 +77,8 @@ bool setValue(const RegistryCommand &command, HKEY &key, std::string &shown) {
     std::string keyPath = fieldText(command.keyPath);
     std::string valueName = fieldText(command.valueName);
     DWORD disposition;
-    if (RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS) {
         key = nullptr;
         return false;
     }
@@ -302,17 +312,16 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD longestSubkey = 0, longestValueName = 0, longestData = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr,
-                         nullptr, &longestValueName, &longestData, nullptr,
-                         nullptr) != ERROR_SUCCESS) {
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                         &longestValueName, &longestData, nullptr, nullptr) != ERROR_SUCCESS) {
         RegCloseKey(key);
         return false;
     }
     // One name buffer serves both: value names at its start, and subkey paths
     // built as keyPath + "\" + name in place.
     DWORD pathLength = static_cast<DWORD>(strlen(keyPath));
-    DWORD nameSize = (longestSubkey > longestValueName ? longestSubkey : longestValueName) + 2 +
-                     pathLength + 2;
+    DWORD nameSize =
+        (longestSubkey > longestValueName ? longestSubkey : longestValueName) + 2 + pathLength + 2;
     DWORD dataSize = longestData + 2;
     char localName[LocalBufferSize], localData[LocalBufferSize];
     Buffer name(localName, nameSize), data(localData, dataSize);

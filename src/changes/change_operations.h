@@ -36,8 +36,7 @@ void deleteStartupFolderFiles(const std::vector<StartupEntry> &entries, Progress
 // appended even then.
 bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEntry> &entries);
 // Saves one value with its type and raw bytes; false when it cannot be read.
-bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
-                 const char *valueName);
+bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath, const char *valueName);
 
 // Puts saved keys and values back (creating keys as needed), byte for byte.
 void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries);

@@ -8,4 +8,6 @@ bool runDownloadTest(int &kbps) {
     return false;
 }
 
-int runPing() { return -1; }
+int runPing() {
+    return -1;
+}

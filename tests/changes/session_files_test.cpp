@@ -106,7 +106,8 @@ TEST_F(SessionFilesTest, LoadReportsSizeAndKeepsTheSessionsBeforeDamage) {
     EXPECT_TRUE(loadRollbackFile(&size));
     EXPECT_EQ(rollbackSessions.size(), 1u);
     // A record cut short inside its time stamp.
-    folder.write("datarbk.dat", file.substr(0, rollbackSessions[0].fileOffset + encoded(one).size() + 9));
+    folder.write("datarbk.dat",
+                 file.substr(0, rollbackSessions[0].fileOffset + encoded(one).size() + 9));
     EXPECT_FALSE(loadRollbackFile(&size));
     EXPECT_EQ(size, encoded(one).size() + 15 + 9);
     EXPECT_EQ(rollbackSessions.size(), 1u);
@@ -136,8 +137,8 @@ TEST_F(SessionFilesTest, StartUpSetsAsideWhatCannotBeRead) {
         {"good files", "", good, "", "Version 1.5.1.0", false, "", 1, 0},
         {"another version", "", "Version 1.6.0.0", none, "", false, rollbackLine, 0, 0},
         {"an empty file is no failure worth noting", "", "", none, "", false, "", 0, 0},
-        {"a list count no file can hold", "", hostile.s, "", "Version 1.5.1.0", false,
-         rollbackLine, 0, 0},
+        {"a list count no file can hold", "", hostile.s, "", "Version 1.5.1.0", false, rollbackLine,
+         0, 0},
         {"history cut inside a record, a backup already there", "", good, "", good.substr(0, 40),
          true, historyLine, 1, 0},
         {"both unreadable", "", good.substr(0, 30), "", "Version 1.0", false,
