@@ -179,7 +179,10 @@ void appendRollbackSession(RollbackSession &session) {
     session.time = localTime();
     FileSink sink(file);
     encodeRollbackSession(session, sink);
+    // The apply pass changes things as soon as this returns: the whole undo
+    // record, not only its command images, must be on disk by then.
     sink.push();
+    FlushFileBuffers(file);
     CloseHandle(file);
     rollbackSessions.push_back(session);
 }
