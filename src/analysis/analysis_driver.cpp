@@ -11,11 +11,19 @@
 #include "registry_cleaner/com_scanner.h"
 #include "startup/startup_blacklist.h"
 
-const AnalysisSteps ScannerSteps = {
-    findTempFiles,   findRecycleBins,         findInternetCache, runDownloadTest,
-    runPing,         analyzeInternetSettings, findStartupPrograms, scanClsids,
-    scanProgIds,     scanTypeLibs,            scanInterfaces,    scanBrokenInstallations,
-    analyzePerformanceSettings};
+const AnalysisSteps ScannerSteps = {findTempFiles,
+                                    findRecycleBins,
+                                    findInternetCache,
+                                    runDownloadTest,
+                                    runPing,
+                                    analyzeInternetSettings,
+                                    findStartupPrograms,
+                                    scanClsids,
+                                    scanProgIds,
+                                    scanTypeLibs,
+                                    scanInterfaces,
+                                    scanBrokenInstallations,
+                                    analyzePerformanceSettings};
 
 const AnalysisSteps *AnalysisWorkerSteps = &ScannerSteps;
 
@@ -42,8 +50,8 @@ bool waitAnsweringSentMessages(HANDLE thread, DWORD milliseconds) {
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= milliseconds)
             return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-        DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, milliseconds - elapsed,
-                                                 QS_SENDMESSAGE);
+        DWORD result =
+            MsgWaitForMultipleObjects(1, &thread, FALSE, milliseconds - elapsed, QS_SENDMESSAGE);
         if (result == WAIT_OBJECT_0)
             return true;
         if (result != WAIT_OBJECT_0 + 1)
@@ -59,9 +67,7 @@ class PageView : public AnalysisView {
   public:
     explicit PageView(HWND page) : page_(page) {}
     int addStepRow(const char *text) override { return ::addStepRow(page_, text); }
-    void setStepStatus(int row, const char *text) override {
-        ::setStepStatus(page_, row, text);
-    }
+    void setStepStatus(int row, const char *text) override { ::setStepStatus(page_, row, text); }
     void finished() override { PostMessageA(page_, WorkerDoneMessage, 0, 0); }
 
   private:
@@ -101,103 +107,93 @@ bool runAnalysis(FindingsRecord &findings, AnalysisView &view, const AnalysisSte
     const char *error = GetText("wizAns", "defError");
     const bool connected = findings.ConnectionType >= 1;
 
-    bool ran =
-        step(view, "statusSearching", [&] {
+    auto download = [&] {
+        if (!connected)
+            return skipped;
+        int kbps = 0;
+        if (steps.downloadTest(kbps) || steps.downloadTest(kbps)) {
+            findings.downloadKbps = kbps;
+            return finished;
+        }
+        findings.downloadKbps = 0;
+        connectionError(view, "errorDownload");
+        LogWrite("+ Download Test Failed\n");
+        return error;
+    };
+    auto ping = [&] {
+        if (!connected)
+            return skipped;
+        // A reply of 0 ms measured nothing: it counts as a failure.
+        int sum = 0, count = 0;
+        for (int i = 0; i < 3; ++i) {
+            int ms = steps.pingHost();
+            if (ms > 0) {
+                sum += ms;
+                ++count;
+            }
+        }
+        if (count) {
+            findings.pingMs = sum / count;
+            return finished;
+        }
+        findings.pingMs = 0;
+        connectionError(view, "errorPing");
+        LogWrite("+ Ping Test Failed\n");
+        return error;
+    };
+    // A step whose scanner reports nothing back to the driver.
+    auto scan = [&](void (*scanner)()) {
+        return [=] {
+            scanner();
+            return finished;
+        };
+    };
+
+    if (!step(view, "statusSearching", [&] {
             steps.findTempFiles(findings);
             return finished;
-        }) &&
-        step(view, "statusAnalyzingRecBins", [&] {
+        }))
+        return false;
+    if (!step(view, "statusAnalyzingRecBins", [&] {
             steps.findRecycleBins(findings);
             return finished;
-        }) &&
-        step(view, "statusCheckingInternetcache", [&] {
+        }))
+        return false;
+    if (!step(view, "statusCheckingInternetcache", [&] {
             steps.findInternetCache(findings);
             return finished;
-        }) &&
-        step(view, "statusDownloadTest", [&] {
-            if (!connected)
-                return skipped;
-            int kbps = 0;
-            if (steps.downloadTest(kbps) || steps.downloadTest(kbps)) {
-                findings.downloadKbps = kbps;
-                return finished;
-            }
-            findings.downloadKbps = 0;
-            connectionError(view, "errorDownload");
-            LogWrite("+ Download Test Failed\n");
-            return error;
-        }) &&
-        step(view, "statusPingTest", [&] {
-            if (!connected)
-                return skipped;
-            // A reply of 0 ms measured nothing: it counts as a failure.
-            int sum = 0, count = 0;
-            for (int i = 0; i < 3; ++i) {
-                int ms = steps.pingHost();
-                if (ms > 0) {
-                    sum += ms;
-                    ++count;
-                }
-            }
-            if (count) {
-                findings.pingMs = sum / count;
-                return finished;
-            }
-            findings.pingMs = 0;
-            connectionError(view, "errorPing");
-            LogWrite("+ Ping Test Failed\n");
-            return error;
-        });
-    if (!ran)
+        }))
+        return false;
+    if (!step(view, "statusDownloadTest", download) || !step(view, "statusPingTest", ping))
         return false;
     // No connection at all: no figures from an earlier analysis either.
     if (findings.ConnectionType == 0)
         findings.downloadKbps = findings.uploadKbps = findings.pingMs = 0;
-
-    ran = step(view, "statusCheckingInternetsettings",
-               [&] {
-                   if (!connected)
-                       return skipped;
-                   steps.analyzeInternetSettings();
-                   return finished;
-               }) &&
-          step(view, "statusFindStartupPrograms",
-               [&] {
-                   steps.findStartupPrograms(findings.StartupFindings);
-                   return finished;
-               }) &&
-          // The ProgID scan needs the CLSIDs, the Interface scan the type
-          // libraries found before it.
-          step(view, "statusScanCLSIDS",
-               [&] {
-                   steps.scanClsids();
-                   return finished;
-               }) &&
-          step(view, "statusScanProgIDs",
-               [&] {
-                   steps.scanProgIds();
-                   return finished;
-               }) &&
-          step(view, "statusScanTypeLibs",
-               [&] {
-                   steps.scanTypeLibs();
-                   return finished;
-               }) &&
-          step(view, "statusScanInterfaces",
-               [&] {
-                   steps.scanInterfaces();
-                   return finished;
-               }) &&
-          step(view, "statusScanBrokenPrograms",
-               [&] {
-                   steps.scanBrokenInstallations(findings.BrokenPrograms);
-                   return finished;
-               }) &&
-          step(view, "statusAnalyzingPerformance", [&] {
-              steps.analyzePerformanceSettings();
-              return finished;
-          });
-    if (!ran)
+    if (!step(view, "statusCheckingInternetsettings", [&] {
+            if (!connected)
+                return skipped;
+            steps.analyzeInternetSettings();
+            return finished;
+        }))
+        return false;
+    if (!step(view, "statusFindStartupPrograms", [&] {
+            steps.findStartupPrograms(findings.StartupFindings);
+            return finished;
+        }))
+        return false;
+    // The ProgID scan needs the CLSIDs, the Interface scan the type libraries
+    // found before it.
+    if (!step(view, "statusScanCLSIDS", scan(steps.scanClsids)) ||
+        !step(view, "statusScanProgIDs", scan(steps.scanProgIds)) ||
+        !step(view, "statusScanTypeLibs", scan(steps.scanTypeLibs)) ||
+        !step(view, "statusScanInterfaces", scan(steps.scanInterfaces)))
+        return false;
+    if (!step(view, "statusScanBrokenPrograms", [&] {
+            steps.scanBrokenInstallations(findings.BrokenPrograms);
+            return finished;
+        }))
+        return false;
+    if (!step(view, "statusAnalyzingPerformance", scan(steps.analyzePerformanceSettings)))
         return false;
     LogWrite("-- Analysis complete --\n");
     view.finished();
@@ -211,7 +207,9 @@ DWORD WINAPI analysisWorker(void *argument) {
     return 0;
 }
 
-bool analysisRunning() { return stillRunning(WorkerThread) || stillRunning(LingeringWorker); }
+bool analysisRunning() {
+    return stillRunning(WorkerThread) || stillRunning(LingeringWorker);
+}
 
 bool startAnalysis(HWND page) {
     if (analysisRunning())

@@ -40,8 +40,7 @@ void setKeyOnly(RegistryCommand &command) {
 }
 
 bool isKeyOnly(const RegistryCommand &command) {
-    return command.padding[0] == KeyOnlyMark && command.padding[1] == 0 &&
-           command.padding[2] == 0;
+    return command.padding[0] == KeyOnlyMark && command.padding[1] == 0 && command.padding[2] == 0;
 }
 
 void FindingsRecord::reset() {

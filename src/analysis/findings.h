@@ -33,14 +33,14 @@ struct RegistryCommand {
     // Not interpreted by readers of the files. The program keeps the length of
     // raw value bytes in `data` here (see setRawData); zero otherwise.
     uint8_t padding[3];
-    uint32_t command;        // CommandSetValue, CommandDeleteValue, CommandDeleteKeyTree
-    uint32_t hive;           // HiveLocalMachine, ...
-    char keyPath[520];       // NUL-terminated
-    char valueName[260];     // NUL-terminated
-    char data[260];          // the value as text (a decimal number for numeric types)
-    char currentText[260];   // display text of the value found by the analysis
-    uint32_t valueType;      // REG_SZ 1, REG_EXPAND_SZ 2, REG_DWORD 4, ...
-    char label[260];         // display name of the setting
+    uint32_t command;      // CommandSetValue, CommandDeleteValue, CommandDeleteKeyTree
+    uint32_t hive;         // HiveLocalMachine, ...
+    char keyPath[520];     // NUL-terminated
+    char valueName[260];   // NUL-terminated
+    char data[260];        // the value as text (a decimal number for numeric types)
+    char currentText[260]; // display text of the value found by the analysis
+    uint32_t valueType;    // REG_SZ 1, REG_EXPAND_SZ 2, REG_DWORD 4, ...
+    char label[260];       // display name of the setting
 };
 static_assert(sizeof(RegistryCommand) == 1576, "RegistryCommand image is 1,576 bytes");
 static_assert(offsetof(RegistryCommand, selected) == 0, "");
@@ -88,7 +88,7 @@ struct JunkFile {
     uint8_t selected;
     char path[260]; // NUL-terminated
     uint8_t padding1[3];
-    uint64_t size; // bytes
+    uint64_t size;   // bytes
     uint8_t deleted; // set by deleteJunkFiles
     uint8_t padding2[7];
 };

@@ -1,6 +1,7 @@
 // The analysis page's list of steps, filled from the worker thread by sent
 // list view messages (they run on the user-interface thread).
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include "analysis/analysis_driver.h"

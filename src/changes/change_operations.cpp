@@ -1,23 +1,31 @@
 #include "changes/change_operations.h"
 
-#include <windows.h>
-#include <commctrl.h>
 #include <cstdint>
 #include <cstring>
+#include <windows.h>
+
+#include <commctrl.h>
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include "app/ini_file.h"
 #include "app/log.h"
 #include "app/registry_value.h"
 
-void ProgressBar::setRange(int maximum) { SendMessageA(bar_, PBM_SETRANGE32, 0, maximum); }
-void ProgressBar::setPosition(int position) { SendMessageA(bar_, PBM_SETPOS, position, 0); }
+void ProgressBar::setRange(int maximum) {
+    SendMessageA(bar_, PBM_SETRANGE32, 0, maximum);
+}
+void ProgressBar::setPosition(int position) {
+    SendMessageA(bar_, PBM_SETPOS, position, 0);
+}
 
 namespace {
 
-HKEY hiveKey(uint32_t hive) { return reinterpret_cast<HKEY>(static_cast<uintptr_t>(hive)); }
-void *hivePointer(uint32_t hive) { return reinterpret_cast<void *>(static_cast<uintptr_t>(hive)); }
+HKEY hiveKey(uint32_t hive) {
+    return reinterpret_cast<HKEY>(static_cast<uintptr_t>(hive));
+}
+void *hivePointer(uint32_t hive) {
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(hive));
+}
 
 // A fixed field as text; a record read from a file may lack its terminator.
 template <size_t N> std::string fieldText(const char (&field)[N]) {
@@ -39,7 +47,9 @@ DWORD decimalValue(const std::string &text) {
     return negative ? DWORD(0) - value : value;
 }
 
-bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+bool isStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
 
 // How a raw value shows in the log: text for string types, a number for a
 // DWORD, hexadecimal bytes otherwise.
@@ -67,9 +77,8 @@ bool setValue(const RegistryCommand &command, HKEY &key, std::string &shown) {
     std::string keyPath = fieldText(command.keyPath);
     std::string valueName = fieldText(command.valueName);
     DWORD disposition;
-    if (RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        &disposition) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS) {
         key = nullptr;
         return false;
     }
@@ -108,7 +117,62 @@ class Buffer {
     char *p_;
 };
 
+// A function of a system DLL that older Windows may lack, or null.
+void *systemFunction(const char *dll, const char *name) {
+    HMODULE module = GetModuleHandleA(dll);
+    if (!module)
+        module = LoadLibraryA(dll);
+    return module ? reinterpret_cast<void *>(GetProcAddress(module, name)) : nullptr;
+}
+
 } // namespace
+
+// The shell utility library comes with Internet Explorer 4 and later; a
+// Windows 95 without it still gets the same result from the plain calls.
+LONG deleteRegistryTree(HKEY hive, const char *keyPath) {
+    typedef LONG(WINAPI * DeleteKey)(HKEY, LPCSTR);
+    static DeleteKey shellDeleteKey =
+        reinterpret_cast<DeleteKey>(systemFunction("shlwapi.dll", "SHDeleteKeyA"));
+    return shellDeleteKey ? shellDeleteKey(hive, keyPath) : deleteTreeByHand(hive, keyPath);
+}
+
+LONG deleteRegistryValue(HKEY hive, const char *keyPath, const char *valueName) {
+    typedef LONG(WINAPI * DeleteValue)(HKEY, LPCSTR, LPCSTR);
+    static DeleteValue shellDeleteValue =
+        reinterpret_cast<DeleteValue>(systemFunction("shlwapi.dll", "SHDeleteValueA"));
+    if (shellDeleteValue)
+        return shellDeleteValue(hive, keyPath, valueName);
+    HKEY key;
+    LONG error = RegOpenKeyExA(hive, keyPath, 0, KEY_SET_VALUE, &key);
+    if (error != ERROR_SUCCESS)
+        return error;
+    error = RegDeleteValueA(key, valueName);
+    RegCloseKey(key);
+    return error;
+}
+
+LONG deleteTreeByHand(HKEY hive, const char *keyPath) {
+    HKEY key;
+    LONG error = RegOpenKeyExA(hive, keyPath, 0, KEY_ALL_ACCESS, &key);
+    if (error != ERROR_SUCCESS)
+        return error;
+    // Always the first subkey: each one is gone once its subtree is.
+    char name[MAX_PATH];
+    for (;;) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        std::string child = std::string(keyPath) + "\\" + name;
+        error = deleteTreeByHand(hive, child.c_str());
+        if (error != ERROR_SUCCESS) {
+            RegCloseKey(key);
+            return error;
+        }
+    }
+    RegCloseKey(key);
+    return RegDeleteKeyA(hive, keyPath);
+}
 
 bool executeCommand(const RegistryCommand &command) {
     HKEY key = nullptr;
@@ -143,7 +207,7 @@ bool executeCommand(const RegistryCommand &command) {
                  hivePointer(command.hive), keyPath.c_str(), valueName.c_str());
         break;
     case CommandDeleteKeyTree:
-        ok = SHDeleteKeyA(hiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
+        ok = deleteRegistryTree(hiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
         LogWrite("+ %sDelete registry tree %p\\%s\n", ok ? "" : "COULD NOT ",
                  hivePointer(command.hive), keyPath.c_str());
         break;
@@ -204,7 +268,7 @@ LONG deleteKeyLogged(HKEY hive, const char *keyPath) {
         LogWrite("! Error while deleting registry key \"%s\\%s\\\"\n", hiveName, keyPath);
         return -1;
     }
-    LONG error = SHDeleteKeyA(hive, keyPath);
+    LONG error = deleteRegistryTree(hive, keyPath);
     if (error == ERROR_SUCCESS)
         LogWrite("+ Deleted registry key \"%s\\%s\\\"\n", hiveName, keyPath);
     else
@@ -213,7 +277,7 @@ LONG deleteKeyLogged(HKEY hive, const char *keyPath) {
 }
 
 LONG deleteValueLogged(HKEY hive, const char *keyPath, const char *valueName) {
-    LONG error = SHDeleteValueA(hive, keyPath, valueName);
+    LONG error = deleteRegistryValue(hive, keyPath, valueName);
     if (error != ERROR_SUCCESS) {
         char hiveName[8] = "";
         HiveAbbreviation(hive, hiveName);
@@ -248,17 +312,16 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD longestSubkey = 0, longestValueName = 0, longestData = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr,
-                         nullptr, &longestValueName, &longestData, nullptr,
-                         nullptr) != ERROR_SUCCESS) {
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                         &longestValueName, &longestData, nullptr, nullptr) != ERROR_SUCCESS) {
         RegCloseKey(key);
         return false;
     }
     // One name buffer serves both: value names at its start, and subkey paths
     // built as keyPath + "\" + name in place.
     DWORD pathLength = static_cast<DWORD>(strlen(keyPath));
-    DWORD nameSize = (longestSubkey > longestValueName ? longestSubkey : longestValueName) + 2 +
-                     pathLength + 2;
+    DWORD nameSize =
+        (longestSubkey > longestValueName ? longestSubkey : longestValueName) + 2 + pathLength + 2;
     DWORD dataSize = longestData + 2;
     char localName[LocalBufferSize], localData[LocalBufferSize];
     Buffer name(localName, nameSize), data(localData, dataSize);
@@ -357,8 +420,14 @@ void restoreSavedFiles(const std::vector<SavedFile> &files) {
 }
 
 std::string winIniPath() {
+    // Through GetProcAddress: the first Windows 95 shell lacks the function,
+    // and an import of it would keep the program from loading there.
+    typedef BOOL(WINAPI * SpecialFolderPath)(HWND, LPSTR, int, BOOL);
+    SpecialFolderPath specialFolderPath = reinterpret_cast<SpecialFolderPath>(
+        systemFunction("shell32.dll", "SHGetSpecialFolderPathA"));
     char folder[MAX_PATH] = "";
-    SHGetSpecialFolderPathA(nullptr, folder, CSIDL_WINDOWS, FALSE);
+    if (!specialFolderPath || !specialFolderPath(nullptr, folder, CSIDL_WINDOWS, FALSE))
+        GetWindowsDirectoryA(folder, sizeof folder);
     std::string path = folder;
     if (!path.empty() && path.back() != '\\')
         path += '\\';

@@ -36,8 +36,7 @@ void deleteStartupFolderFiles(const std::vector<StartupEntry> &entries, Progress
 // appended even then.
 bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEntry> &entries);
 // Saves one value with its type and raw bytes; false when it cannot be read.
-bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
-                 const char *valueName);
+bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath, const char *valueName);
 
 // Puts saved keys and values back (creating keys as needed), byte for byte.
 void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries);
@@ -48,3 +47,11 @@ void restoreSavedFiles(const std::vector<SavedFile> &files);
 void restoreWinIniEntries(const std::vector<std::string> &items, const char *key);
 // The path of win.ini in the Windows folder.
 std::string winIniPath();
+
+// Deleting a key with its subkeys, and a value, through the shell utility
+// library when Windows has it (SHDeleteKey, SHDeleteValue), otherwise with
+// the plain registry calls to the same effect. The error code, 0 on success.
+LONG deleteRegistryTree(HKEY hive, const char *keyPath);
+LONG deleteRegistryValue(HKEY hive, const char *keyPath, const char *valueName);
+// The plain-call way of deleteRegistryTree.
+LONG deleteTreeByHand(HKEY hive, const char *keyPath);

@@ -8,7 +8,9 @@ namespace {
 
 // ---- encoding ----
 
-void putU8(SessionSink &sink, uint8_t value) { sink.write(&value, 1); }
+void putU8(SessionSink &sink, uint8_t value) {
+    sink.write(&value, 1);
+}
 
 void putU32(SessionSink &sink, uint32_t value) {
     uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),

@@ -139,24 +139,35 @@ void setAside(const char *textKey, const char *fileName, const char *backupName,
 
 } // namespace
 
-bool loadRollbackFile(unsigned long *fileSize) {
-    rollbackSessions.clear();
+namespace {
+
+// The decoders bound every count by the bytes left, but a file of many empty
+// items still costs a few dozen times its size in memory; a file that does
+// not fit fails to load like any other damaged file.
+template <class Session, class Decode>
+bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *fileSize,
+              Decode decode) {
+    sessions.clear();
     if (fileSize)
         *fileSize = 0;
     std::string bytes;
-    if (!readWholeFile(RollbackFilePath, bytes, fileSize))
+    if (!readWholeFile(path, bytes, fileSize))
         return false;
-    return decodeRollbackFile(bytes.data(), bytes.size(), rollbackSessions);
+    try {
+        return decode(bytes.data(), bytes.size(), sessions);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool loadRollbackFile(unsigned long *fileSize) {
+    return loadFile(RollbackFilePath, rollbackSessions, fileSize, decodeRollbackFile);
 }
 
 bool loadHistoryFile(unsigned long *fileSize) {
-    historySessions.clear();
-    if (fileSize)
-        *fileSize = 0;
-    std::string bytes;
-    if (!readWholeFile(HistoryFilePath, bytes, fileSize))
-        return false;
-    return decodeHistoryFile(bytes.data(), bytes.size(), historySessions);
+    return loadFile(HistoryFilePath, historySessions, fileSize, decodeHistoryFile);
 }
 
 void appendRollbackSession(RollbackSession &session) {
@@ -168,7 +179,10 @@ void appendRollbackSession(RollbackSession &session) {
     session.time = localTime();
     FileSink sink(file);
     encodeRollbackSession(session, sink);
+    // The apply pass changes things as soon as this returns: the whole undo
+    // record, not only its command images, must be on disk by then.
     sink.push();
+    FlushFileBuffers(file);
     CloseHandle(file);
     rollbackSessions.push_back(session);
 }

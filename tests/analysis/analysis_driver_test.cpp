@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include "analysis/analysis_driver.h"
@@ -125,10 +126,10 @@ TEST_F(AnalysisTest, ThirteenStepsRunInOrderWithTheirRows) {
                              "Looking for broken installations | Done",
                              "Checking the performance settings | Done",
                          }));
-    EXPECT_EQ(script.calls, (std::vector<std::string>{
-                                "temp", "recbin", "cache", "download", "ping", "ping", "ping",
-                                "internet", "startup", "clsid", "progid", "typelib", "interface",
-                                "broken", "performance"}));
+    EXPECT_EQ(script.calls,
+              (std::vector<std::string>{"temp", "recbin", "cache", "download", "ping", "ping",
+                                        "ping", "internet", "startup", "clsid", "progid", "typelib",
+                                        "interface", "broken", "performance"}));
     EXPECT_EQ(view.finishedCount, 1);
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_EQ(log.take(), "-- Starting analysis --\n-- Analysis complete --\n");
@@ -171,15 +172,42 @@ TEST_F(AnalysisTest, ConnectionTestsRetryAverageAndShowOneErrorBox) {
     const std::string downloadBox = GetText("wizAns", "errorDownload");
     const std::string pingBox = GetText("wizAns", "errorPing");
     const Case cases[] = {
-        {"download succeeds on the second try", {0, 700}, {30, 0, -1},
-         {"Done", "Done", "Done"}, 700, 30, 2, {}, ""},
-        {"download and ping fail", {0, 0}, {0, -1, -4},
-         {"Failed", "Failed", "Done"}, 0, 0, 2, {downloadBox},
+        {"download succeeds on the second try",
+         {0, 700},
+         {30, 0, -1},
+         {"Done", "Done", "Done"},
+         700,
+         30,
+         2,
+         {},
+         ""},
+        {"download and ping fail",
+         {0, 0},
+         {0, -1, -4},
+         {"Failed", "Failed", "Done"},
+         0,
+         0,
+         2,
+         {downloadBox},
          "+ Download Test Failed\n+ Ping Test Failed\n"},
-        {"only ping fails", {500}, {-1, -1, -1}, {"Done", "Failed", "Done"}, 500, 0, 1, {pingBox},
+        {"only ping fails",
+         {500},
+         {-1, -1, -1},
+         {"Done", "Failed", "Done"},
+         500,
+         0,
+         1,
+         {pingBox},
          "+ Ping Test Failed\n"},
-        {"integer average of the replies above 0", {500}, {10, 0, 15}, {"Done", "Done", "Done"},
-         500, 12, 1, {}, ""},
+        {"integer average of the replies above 0",
+         {500},
+         {10, 0, 15},
+         {"Done", "Done", "Done"},
+         500,
+         12,
+         1,
+         {},
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

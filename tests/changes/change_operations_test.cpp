@@ -3,8 +3,8 @@
 // exactly as they were.
 #include <functional>
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shlwapi.h>
+#include <windows.h>
 
 #include "app/ini_file.h"
 #include "changes/captured_log.h"
@@ -34,7 +34,9 @@ RegistryCommand command(uint32_t number, uint32_t hive, const char *keyPath, con
     return c;
 }
 
-std::string dword(DWORD value) { return std::string(reinterpret_cast<const char *>(&value), 4); }
+std::string dword(DWORD value) {
+    return std::string(reinterpret_cast<const char *>(&value), 4);
+}
 
 TEST(ExecuteCommand, EachCommandActsAndLogsItsOutcome) {
     struct Case {
@@ -64,10 +66,9 @@ TEST(ExecuteCommand, EachCommandActsAndLogsItsOutcome) {
         {"number", command(1, HiveLocalMachine, "Software\\Set", "Size", REG_DWORD, "512"), true,
          "+ Create registry value 80000002\\Software\\Set Size='512'\n", "Software\\Set", "Size",
          REG_DWORD, dword(512)},
-        {"letters give 0",
-         command(1, HiveLocalMachine, "Software\\Set", "Zero", REG_DWORD, "yes"), true,
-         "+ Create registry value 80000002\\Software\\Set Zero='yes'\n", "Software\\Set", "Zero",
-         REG_DWORD, dword(0)},
+        {"letters give 0", command(1, HiveLocalMachine, "Software\\Set", "Zero", REG_DWORD, "yes"),
+         true, "+ Create registry value 80000002\\Software\\Set Zero='yes'\n", "Software\\Set",
+         "Zero", REG_DWORD, dword(0)},
         {"blanks, a sign and trailing letters",
          command(1, HiveLocalMachine, "Software\\Set", "Minus", REG_DWORD, "  -1x"), true,
          "+ Create registry value 80000002\\Software\\Set Minus='  -1x'\n", "Software\\Set",
@@ -79,8 +80,7 @@ TEST(ExecuteCommand, EachCommandActsAndLogsItsOutcome) {
          command(2, HiveLocalMachine, "Software\\Missing", "Name", REG_SZ, ""), false,
          "+ COULD NOT Delete registry value 80000002\\Software\\Missing\\Name\n",
          "Software\\Missing", "Name", 0, ""},
-        {"delete a tree",
-         command(3, HiveLocalMachine, "Software\\New", "", 0, ""), true,
+        {"delete a tree", command(3, HiveLocalMachine, "Software\\New", "", 0, ""), true,
          "+ Delete registry tree 80000002\\Software\\New\n", "Software\\New\\Deep\\Key", "Name", 0,
          ""},
         {"delete a missing tree", command(3, HiveCurrentUser, "Software\\Nothing", "", 0, ""),
@@ -239,14 +239,28 @@ TEST(DeleteLogged, KeysAndValuesWithTheirLogLines) {
 
     EXPECT_EQ(deleteKeyLogged(HKEY_LOCAL_MACHINE, "Software\\Uninstall\\Gone"),
               ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(log.take(), "! Error while deleting registry key \"HKLM\\Software\\Uninstall\\Gone\\\"\n");
+    EXPECT_EQ(log.take(),
+              "! Error while deleting registry key \"HKLM\\Software\\Uninstall\\Gone\\\"\n");
 
     EXPECT_EQ(deleteValueLogged(HKEY_CURRENT_USER, "Software\\Run", "agent"), 0);
     EXPECT_FALSE(user.valueExists("Software\\Run", "agent"));
     EXPECT_EQ(log.take(), "");
-    EXPECT_EQ(deleteValueLogged(HKEY_CURRENT_USER, "Software\\Run", "agent"),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(deleteValueLogged(HKEY_CURRENT_USER, "Software\\Run", "agent"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(log.take(), "+ Error while deleting registry value \"HKCU\\Software\\Run\\agent\"\n");
+}
+
+// Windows without the shell utility library deletes trees with plain calls.
+TEST(DeleteLogged, TreesGoByHandAsWithTheShellLibrary) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    machine.setString("Software\\Tree\\A\\A1", "v", "1");
+    machine.setString("Software\\Tree\\A\\A2\\Deep", "v", "1");
+    machine.setString("Software\\Tree\\B", "v", "1");
+    machine.setString("Software\\Tree", "v", "1");
+    machine.setString("Software\\Treetop", "v", "1");
+    EXPECT_EQ(deleteTreeByHand(HKEY_LOCAL_MACHINE, "Software\\Tree"), ERROR_SUCCESS);
+    EXPECT_FALSE(machine.keyExists("Software\\Tree"));
+    EXPECT_TRUE(machine.keyExists("Software\\Treetop"));
+    EXPECT_EQ(deleteTreeByHand(HKEY_LOCAL_MACHINE, "Software\\Tree"), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(DeleteStartupFolderFiles, DeletesSelectedFilesAndCountsOn) {

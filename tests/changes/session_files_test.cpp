@@ -106,63 +106,71 @@ TEST_F(SessionFilesTest, LoadReportsSizeAndKeepsTheSessionsBeforeDamage) {
     EXPECT_TRUE(loadRollbackFile(&size));
     EXPECT_EQ(rollbackSessions.size(), 1u);
     // A record cut short inside its time stamp.
-    folder.write("datarbk.dat", file.substr(0, rollbackSessions[0].fileOffset + encoded(one).size() + 9));
+    folder.write("datarbk.dat",
+                 file.substr(0, rollbackSessions[0].fileOffset + encoded(one).size() + 9));
     EXPECT_FALSE(loadRollbackFile(&size));
     EXPECT_EQ(size, encoded(one).size() + 15 + 9);
     EXPECT_EQ(rollbackSessions.size(), 1u);
 }
 
 TEST_F(SessionFilesTest, StartUpSetsAsideWhatCannotBeRead) {
-    std::string good = "Version 1.5.1.0" + encoded(sampleRollback());
+    const std::string good = "Version 1.5.1.0" + encoded(sampleRollback());
+    Bytes hostile;
+    hostile.raw("Version 1.5.1.0").raw(std::string(16, '\x07')).u8(0).u32(0x7FFFFFFF);
+    const char *rollbackLine = "! The rollback file datarbk.dat could not be read and has been "
+                               "set aside as datarbk.bak.\n";
+    const char *historyLine = "! The history file datares.dat could not be read and has been "
+                              "set aside as datares.bak.\n";
+    const char *none = nullptr; // no such file
     struct Case {
         const char *what;
-        const char *rollback; // content, or null for no file
-        const char *rollbackBak;
-        std::string history;
-        bool historyExists;
-        const char *log;
+        const char *rollback; // content, or none
+        std::string rollbackBytes;
+        const char *history;
+        std::string historyBytes;
+        bool historyBackupExists;
+        std::string log;
         size_t rollbackLoaded, historyLoaded;
     };
     const Case cases[] = {
-        {"a new installation", nullptr, nullptr, "", false, "", 0, 0},
-        {"two good files", nullptr, nullptr, "Version 1.5.1.0", true, "", 0, 0},
-        {"another version", "Version 1.6.0.0", nullptr, "", false,
-         "! The rollback file datarbk.dat could not be read and has been set aside as "
-         "datarbk.bak.\n",
+        {"a new installation", none, "", none, "", false, "", 0, 0},
+        {"good files", "", good, "", "Version 1.5.1.0", false, "", 1, 0},
+        {"another version", "", "Version 1.6.0.0", none, "", false, rollbackLine, 0, 0},
+        {"an empty file is no failure worth noting", "", "", none, "", false, "", 0, 0},
+        {"a list count no file can hold", "", hostile.s, "", "Version 1.5.1.0", false, rollbackLine,
          0, 0},
-        {"an empty file is no failure worth noting", "", nullptr, "", false, "", 0, 0},
-        {"history cut inside a record, with a backup already there", nullptr, nullptr,
-         good.substr(0, 40), true,
-         "! The history file datares.dat could not be read and has been set aside as "
-         "datares.bak.\n",
-         0, 0},
+        {"history cut inside a record, a backup already there", "", good, "", good.substr(0, 40),
+         true, historyLine, 1, 0},
+        {"both unreadable", "", good.substr(0, 30), "", "Version 1.0", false,
+         std::string(rollbackLine) + historyLine, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteFileA(rollbackPath().c_str());
-        DeleteFileA(historyPath().c_str());
-        DeleteFileA((folder / "datarbk.bak").c_str());
-        DeleteFileA((folder / "datares.bak").c_str());
+        for (const char *name : {"datarbk.dat", "datarbk.bak", "datares.dat", "datares.bak"})
+            DeleteFileA((folder / name).c_str());
         if (c.rollback)
-            folder.write("datarbk.dat", c.rollback);
-        if (c.historyExists)
-            folder.write("datares.dat", c.history);
-        bool historyBroken = c.historyExists && c.history.size() > 15;
-        if (historyBroken)
+            folder.write("datarbk.dat", c.rollbackBytes);
+        if (c.history)
+            folder.write("datares.dat", c.historyBytes);
+        if (c.historyBackupExists)
             folder.write("datares.bak", "older backup");
         CapturedLog log;
         loadSessionFilesAtStartup();
         EXPECT_EQ(log.take(), c.log);
         EXPECT_EQ(rollbackSessions.size(), c.rollbackLoaded);
         EXPECT_EQ(historySessions.size(), c.historyLoaded);
-        bool setAside = c.rollback && *c.rollback;
-        EXPECT_EQ(FileExists(rollbackPath()), c.rollback && !setAside);
-        if (setAside) {
-            EXPECT_EQ(ReadFileBytes(folder / "datarbk.bak"), c.rollback);
+
+        bool rollbackSetAside = c.log.find("datarbk.bak") != std::string::npos;
+        bool historySetAside = c.log.find("datares.bak") != std::string::npos;
+        EXPECT_EQ(FileExists(rollbackPath()), c.rollback && !rollbackSetAside);
+        EXPECT_EQ(FileExists(historyPath()), c.history && !historySetAside);
+        if (rollbackSetAside) {
+            EXPECT_EQ(ReadFileBytes(folder / "datarbk.bak"), c.rollbackBytes);
         }
-        if (historyBroken) {
-            EXPECT_FALSE(FileExists(historyPath())) << "dropped: the backup name is taken";
-            EXPECT_EQ(ReadFileBytes(folder / "datares.bak"), "older backup");
+        if (historySetAside) {
+            // An existing backup is kept; the unreadable file is dropped then.
+            EXPECT_EQ(ReadFileBytes(folder / "datares.bak"),
+                      c.historyBackupExists ? "older backup" : c.historyBytes);
         }
     }
 }

@@ -99,8 +99,19 @@ TEST(SessionFiles, RollbackRecordMatchesTheFormatByteForByte) {
     b.u32(0).u32(0).u32(0);
     b.u32(1).raw(commandImage(s.performanceRestore[0]));
     b.u32(2).u8(1).u32(0x80000002).text("SOFTWARE\\Uninstall\\Gone");
-    b.u8(0).u32(0x80000001).text("Software\\Run").text("agent").u32(3).text(std::string("\x01\x00\xff", 3));
-    b.u32(1).u8(0).u32(0x80000001).text("Software\\Run").text("agent").u32(3).text(std::string("\x01\x00\xff", 3));
+    b.u8(0)
+        .u32(0x80000001)
+        .text("Software\\Run")
+        .text("agent")
+        .u32(3)
+        .text(std::string("\x01\x00\xff", 3));
+    b.u32(1)
+        .u8(0)
+        .u32(0x80000001)
+        .text("Software\\Run")
+        .text("agent")
+        .u32(3)
+        .text(std::string("\x01\x00\xff", 3));
     b.u32(1).text("c:\\agent.exe");
     b.u32(2).text("a.exe").text("");
     b.u32(1).text("C:\\Startup\\agent.lnk").text(std::string("L\0\0\0", 4));
@@ -110,7 +121,9 @@ TEST(SessionFiles, RollbackRecordMatchesTheFormatByteForByte) {
 TEST(SessionFiles, HistoryRecordMatchesTheFormatByteForByte) {
     FindingsRecord f = sampleFindings();
     const JunkFile &temp0 = f.JunkFileFindings.temp[0], &temp1 = f.JunkFileFindings.temp[1];
-    auto image = [](const JunkFile &j) { return std::string(reinterpret_cast<const char *>(&j), 280); };
+    auto image = [](const JunkFile &j) {
+        return std::string(reinterpret_cast<const char *>(&j), 280);
+    };
     Bytes b;
     b.raw("Version 1.5.1.0");
     timeBytes(b);
@@ -125,9 +138,9 @@ TEST(SessionFiles, HistoryRecordMatchesTheFormatByteForByte) {
     b.u32(1).text("agent").text("c:\\agent.exe"); // CURun: the selected entry only
     b.u32(0).u32(0).u32(0).u32(0).u32(0);
     b.u32(1).text("svc").text("c:\\svc.exe /s"); // LMRunServices
-    b.u32(0);                                     // win.ini run
-    b.u32(1).text("load.exe");                    // win.ini load
-    b.u32(0);                                     // user's Startup folder
+    b.u32(0);                                    // win.ini run
+    b.u32(1).text("load.exe");                   // win.ini load
+    b.u32(0);                                    // user's Startup folder
     b.u32(1).text("C:\\All\\Startup\\x.lnk").text("c:\\x.exe");
     b.u32(1).text("Gone Program");
     b.u32(2048).u32(0).u32(37);
@@ -186,11 +199,11 @@ TEST(SessionFiles, HeaderDecidesWhetherAFileIsOurs) {
         bool loads;
     };
     const Case cases[] = {
-        {"Version 1.5.1.0", true},      // header only: no session
-        {"Version 1.5.0.0", false},     // another version
-        {"Version 1.5.1.", false},      // too short
+        {"Version 1.5.1.0", true},  // header only: no session
+        {"Version 1.5.0.0", false}, // another version
+        {"Version 1.5.1.", false},  // too short
         {"", false},
-        {"version 1.5.1.0", false},     // letter case counts
+        {"version 1.5.1.0", false}, // letter case counts
     };
     for (const Case &c : cases) {
         std::vector<RollbackSession> rollback;

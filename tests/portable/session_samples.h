@@ -28,7 +28,9 @@ struct Bytes {
     }
 };
 
-inline SessionTime sampleTime() { return {2026, 12, 6, 12, 17, 54, 3, 250}; }
+inline SessionTime sampleTime() {
+    return {2026, 12, 6, 12, 17, 54, 3, 250};
+}
 
 inline RegistryCommand sampleCommand(uint32_t command, const char *valueName, const char *data) {
     RegistryCommand c = emptyCommand();

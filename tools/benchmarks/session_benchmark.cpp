@@ -37,8 +37,8 @@ double plainWrite(const char *path, size_t total, size_t piece, bool flushEach) 
 double plainRead(const char *path, size_t total) {
     std::string bytes(total, '\0');
     double start = now();
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD read;
     ReadFile(file, &bytes[0], DWORD(total), &read, nullptr);
     CloseHandle(file);
@@ -89,8 +89,8 @@ int main(int argc, char **argv) {
     double writeFlushed = plainWrite(plainPath.c_str(), size, sizeof(RegistryCommand), true);
     double readPlain = plainRead(plainPath.c_str(), size);
 
-    printf("%d sessions x %d commands: %lu bytes (%.1f MB), loaded %s with %u sessions\n",
-           sessions, commands, size, size / (1024.0 * 1024.0), loaded ? "whole" : "PARTLY",
+    printf("%d sessions x %d commands: %lu bytes (%.1f MB), loaded %s with %u sessions\n", sessions,
+           commands, size, size / (1024.0 * 1024.0), loaded ? "whole" : "PARTLY",
            unsigned(loadedCount));
     printf("append  %8.3f s   plain write %8.3f s   ratio %7.1f\n", appendTime, writePlain,
            appendTime / writePlain);
