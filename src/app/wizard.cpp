@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include "app/globals.h"
+#include "analysis/analysis_page.h"
 #include "app/wizard_dialogs.h"
 #include "junk_files/files_page.h"
 #include "resources/resource.h"
@@ -24,7 +25,7 @@ struct PageEntry {
 
 // The pages in the order of Next.
 const PageEntry Pages[] = {
-    {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, ReviewPageProc},
+    {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, AnalysisPageProc},
     {IDD_FILES, FilesPageProc},          {IDD_INTERNET, ReviewPageProc},
     {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, ReviewPageProc},
     {IDD_PERFORMANCE, ReviewPageProc},   {IDD_OPTIMIZE, ReviewPageProc},

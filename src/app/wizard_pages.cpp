@@ -20,8 +20,6 @@ struct PageInfo {
 };
 
 const PageInfo PageTable[] = {
-    {IDD_ANALYSIS, "wizAns", PSWIZB_BACK},
-    {IDD_FILES, "wizFiles", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_INTERNET, "wizInet", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_STARTUP, "wizStartup", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_REGISTRY, "wizReg", PSWIZB_BACK | PSWIZB_NEXT},
