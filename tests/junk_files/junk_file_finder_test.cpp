@@ -182,6 +182,13 @@ TEST_F(JunkFinder, RecycleBinsOfFixedDrivesOnly) {
 
 namespace {
 
+// Creates a folder and its parents.
+void makeFolderPath(const std::string &path) {
+    for (size_t i = 3; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+}
+
 // Runs findTempFiles with TMP set as given (null: undefined) and TEMP set to
 // a folder of the test, and returns the folders it searched at top level.
 class TempFolderChoice : public JunkFinder {
@@ -273,7 +280,7 @@ class ProfileWalk : public TempFolderChoice {
         DeleteTree(root);
         for (const char *folder : {"\\alice\\Application Data", "\\alice\\Local Settings\\Temp",
                                    "\\bob\\Local Settings\\Temp", "\\All Users"})
-            makeFolders(root + folder);
+            makeFolderPath(root + folder);
         writeFile(root + "\\alice\\Local Settings\\Temp\\a.tmp");
         writeFile(root + "\\bob\\Local Settings\\Temp\\b.tmp");
         user.setString("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
@@ -282,11 +289,6 @@ class ProfileWalk : public TempFolderChoice {
     void TearDown() override {
         TempFolderChoice::TearDown();
         DeleteTree(root);
-    }
-    static void makeFolders(const std::string &path) {
-        for (size_t i = 3; i <= path.size(); ++i)
-            if (i == path.size() || path[i] == '\\')
-                CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
     }
     static void writeFile(const std::string &path) {
         FILE *file = fopen(path.c_str(), "wb");
@@ -313,7 +315,7 @@ TEST_F(ProfileWalk, EveryProfilesTempOnceEvenWhenTmpUsesShortNames) {
 }
 
 TEST_F(ProfileWalk, CacheFoldersOfEveryProfile) {
-    makeFolders(root + "\\bob\\Local Settings\\Temporary Internet Files\\Content.IE5\\X1");
+    makeFolderPath(root + "\\bob\\Local Settings\\Temporary Internet Files\\Content.IE5\\X1");
     writeFile(root + "\\bob\\Local Settings\\Temporary Internet Files\\Content.IE5\\X1\\page.htm");
     writeFile(root + "\\bob\\Local Settings\\Temporary Internet Files\\Content.IE5\\index.dat");
     FindingsRecord findings;
@@ -326,6 +328,43 @@ TEST_F(ProfileWalk, CacheFoldersOfEveryProfile) {
         EXPECT_NE(lstrcmpiA(path.substr(path.size() - 9).c_str(), "index.dat"), 0) << path;
     for (const JunkFile &file : findings.JunkFileFindings.cache)
         EXPECT_EQ(file.selected, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The Windows 9x layout: profiles below the Windows folder's "Profiles".
+class NinetyProfiles : public TempFolderChoice {
+  protected:
+    void TearDown() override {
+        TempFolderChoice::TearDown();
+        DeleteTree("C:\\W9x");
+    }
+    RegistryOverride user{HKEY_CURRENT_USER};
+};
+
+TEST_F(NinetyProfiles, CacheOfEveryProfile) {
+    if (!UnderWindowsVersion("win98"))
+        return;
+    const std::string root = "C:\\W9x\\Profiles";
+    for (const char *folder : {"\\alice\\Application Data", "\\bob\\Temporary Internet Files\\x"})
+        makeFolderPath(root + folder);
+    FILE *page = fopen((root + "\\bob\\Temporary Internet Files\\x\\page.htm").c_str(), "wb");
+    ASSERT_TRUE(page);
+    fclose(page);
+    for (const char *key : {"User Shell Folders", "Shell Folders"})
+        user.setString((std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\") + key)
+                           .c_str(),
+                       "AppData", (root + "\\alice\\Application Data").c_str());
+    FindingsRecord findings;
+    findInternetCache(findings);
+    std::vector<std::string> found = paths(findings.JunkFileFindings.cache);
+    EXPECT_NE(std::find(found.begin(), found.end(),
+                        root + "\\bob\\Temporary Internet Files\\x\\page.htm"),
+              found.end())
+        << log();
+    EXPECT_EQ(searched(root + "\\alice\\Temporary Internet Files"), 1u);
 }
 
 } // namespace

@@ -1,11 +1,19 @@
 #include "support/registry_fixture.h"
 
 #include <cstdio>
+#include <map>
 #include <gtest/gtest.h>
 #include <shlwapi.h>
 
 namespace {
 int scratchCounter;
+// The redirections in force, so that helpers can step around them.
+std::map<HKEY, HKEY> activeOverrides;
+} // namespace
+
+HKEY RegistryOverride::activeScratch(HKEY root) {
+    auto found = activeOverrides.find(root);
+    return found == activeOverrides.end() ? nullptr : found->second;
 }
 
 RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
@@ -22,10 +30,12 @@ RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
     EXPECT_EQ(result, ERROR_SUCCESS) << "cannot create the registry scratch key";
     result = RegOverridePredefKey(root, scratch_);
     EXPECT_EQ(result, ERROR_SUCCESS) << "RegOverridePredefKey failed";
+    activeOverrides[root] = scratch_;
 }
 
 RegistryOverride::~RegistryOverride() {
     RegOverridePredefKey(root_, nullptr);
+    activeOverrides.erase(root_);
     if (scratch_)
         RegCloseKey(scratch_);
     if (parent_) {

@@ -32,6 +32,9 @@ class RegistryOverride {
     std::string readString(const char *keyPath, const char *name) const;
     DWORD readDword(const char *keyPath, const char *name) const;
 
+    // The scratch key a root is redirected to now, or null.
+    static HKEY activeScratch(HKEY root);
+
   private:
     HKEY root_;
     HKEY parent_ = nullptr; // the real key the scratch key is in

@@ -6,6 +6,8 @@
 #include <string>
 #include <windows.h>
 
+#include "support/registry_fixture.h"
+
 namespace {
 
 const char ChildVariable[] = "VANTREL_TEST_WINDOWS_VERSION";
@@ -27,11 +29,18 @@ bool UnderWindowsVersion(const char *version) {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string filter = std::string(test->test_suite_name()) + "." + test->name();
 
+    // The version belongs in the real HKEY_CURRENT_USER, also while a test
+    // fixture redirects it.
+    HKEY redirected = RegistryOverride::activeScratch(HKEY_CURRENT_USER);
+    if (redirected)
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
     std::string keyPath = appDefaultsKey();
     HKEY key;
     EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
+    if (redirected)
+        RegOverridePredefKey(HKEY_CURRENT_USER, redirected);
     RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version),
                    static_cast<DWORD>(strlen(version) + 1));
 
