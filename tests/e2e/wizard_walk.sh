@@ -164,6 +164,14 @@ expect "no placeholder" "$(ui list 1004 | wc -l)" 4
 expect "stored speed" "$(ui text 1005)" "100 kbit/s to 1 Mbit/s"
 expect "schedule ticked" "$(ui state 1093)" "visible enabled checked"
 expect "stored interval" "$(ui text 1090)" "Every month"
+
+echo "== jumps between the results and rollback pages"
+ui show-page 105 || fail "showing the results page"
+expect "results page takes Cancel" "$(ui state 2)" "visible disabled"
+ui show-page 113 || fail "showing the rollback page"
+expect "Cancel given back" "$(ui state 2)" "visible enabled"
+ui back || fail "Back on the rollback page"
+ui wait-page 101 10 || fail "Back on the rollback page leads to the introduction page"
 ui cancel || fail "Cancel"
 wait_exit || die "the program did not end after Cancel"
 

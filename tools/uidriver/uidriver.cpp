@@ -7,7 +7,9 @@
 //   uidriver check-row 1050 0 on    uidriver text 1047      uidriver list 1007
 //   uidriver state 1003             uidriver answer-box IDYES [SECONDS]
 //   uidriver wait-visible 1047 60   uidriver wait-page 102 10
-//   uidriver screenshot shot.bmp
+//   uidriver screenshot shot.bmp    uidriver windows
+//   uidriver show-page 116          (a jump no user can make: for looking at
+//                                    pages that no road reaches yet)
 //
 // Controls are looked up on the current page first, then on the frame, then
 // on the program's other dialogs. Every wait has a time-out; any failure
@@ -405,7 +407,7 @@ void usage() {
     fail("usage: uidriver wait-frame S | page | next | back | finish | cancel | click ID |\n"
          "  select-combo ID INDEX|TEXT | check-row ID ROW on|off | text ID | list ID |\n"
          "  state ID | answer-box BUTTON [S] | wait-visible ID S | wait-page N S |\n"
-         "  screenshot FILE.bmp");
+         "  screenshot FILE.bmp | windows | show-page N");
 }
 
 } // namespace
@@ -439,6 +441,11 @@ int main(int argc, char **argv) {
         }
     } else if (command == "page") {
         printf("%d\n", currentPageNumber(frame()));
+    } else if (command == "show-page") {
+        needs(1);
+        HWND sheet = frame();
+        PostMessageA(sheet, PSM_SETCURSELID, 0, atoi(argv[2]));
+        waitPage(sheet, atoi(argv[2]), 10);
     } else if (command == "next") {
         pressWizardButton(frame(), PSBTN_NEXT, NextButton, "Next");
     } else if (command == "back") {
