@@ -99,6 +99,12 @@ expect "nothing stored yet" "$(reg_value InetConnectionType)" ""
 shot wizard-intro
 
 echo "== choices are stored as they are made"
+# With the arrow keys on the closed list the placeholder is still there: the
+# second row is the first real entry.
+ui select-combo 1004 1 keys || fail "choosing with the keyboard"
+expect "InetConnectionType from the keyboard" "$(reg_dword InetConnectionType)" 1
+expect "placeholder gone after a choice" "$(ui list 1004 | head -n 1)" "No Internet connection"
+expect "no speed without a connection" "$(ui state 1005)" "visible disabled"
 ui select-combo 1004 "Cable or DSL" || fail "choosing the connection type"
 expect "InetConnectionType" "$(reg_dword InetConnectionType)" 3
 expect "placeholder gone" "$(ui list 1004 | wc -l)" 4

@@ -3,7 +3,7 @@
 //
 //   uidriver wait-frame 60          uidriver page
 //   uidriver next | back | finish | cancel
-//   uidriver click 1022             uidriver select-combo 1004 2 | "Cable or DSL"
+//   uidriver click 1022             uidriver select-combo 1004 2 | "Cable or DSL" [keys]
 //   uidriver check-row 1050 0 on    uidriver text 1047      uidriver list 1007
 //   uidriver state 1003             uidriver answer-box IDYES [SECONDS]
 //   uidriver wait-visible 1047 60   uidriver wait-page 102 10
@@ -232,11 +232,14 @@ void printList(HWND list) {
     }
 }
 
-void selectCombo(HWND combo, const char *choice) {
+// Picks an entry as a user does: with the mouse from the opened list, or
+// (`keyboard`) with the arrow keys on the closed box, which changes the
+// selection without opening the list.
+void selectCombo(HWND combo, const char *choice, bool keyboard) {
     if (!IsWindowEnabled(combo))
         fail("combo box %d is disabled", GetDlgCtrlID(combo));
-    // Open the list, pick, close it: the page sees what a user's choice sends.
-    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    if (!keyboard)
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
     char *end = nullptr;
     long index = strtol(choice, &end, 10);
     if (!*choice || *end)
@@ -253,7 +256,8 @@ void selectCombo(HWND combo, const char *choice) {
     SendMessageTimeoutA(GetParent(combo), WM_COMMAND,
                         MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo,
                         SMTO_NORMAL, 1000, &ignored);
-    SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
+    if (!keyboard)
+        SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
 }
 
 void checkRow(HWND list, int row, bool on) {
@@ -405,7 +409,7 @@ void screenshot(const char *path) {
 
 void usage() {
     fail("usage: uidriver wait-frame S | page | next | back | finish | cancel | click ID |\n"
-         "  select-combo ID INDEX|TEXT | check-row ID ROW on|off | text ID | list ID |\n"
+         "  select-combo ID INDEX|TEXT [keys] | check-row ID ROW on|off | text ID | list ID |\n"
          "  state ID | answer-box BUTTON [S] | wait-visible ID S | wait-page N S |\n"
          "  screenshot FILE.bmp | windows | show-page N");
 }
@@ -462,7 +466,7 @@ int main(int argc, char **argv) {
         PostMessageA(button, BM_CLICK, 0, 0);
     } else if (command == "select-combo") {
         needs(2);
-        selectCombo(control(frame(), argv[2]), argv[3]);
+        selectCombo(control(frame(), argv[2]), argv[3], argc > 4 && strcmp(argv[4], "keys") == 0);
     } else if (command == "check-row") {
         needs(3);
         checkRow(control(frame(), argv[2]), atoi(argv[3]), strcmp(argv[4], "on") == 0);
