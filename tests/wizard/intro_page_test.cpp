@@ -149,4 +149,53 @@ TEST_F(IntroPage, WithoutAChosenConnectionNothingIsProbed) {
     EXPECT_FALSE(machine.valueExists(Key, "InetConnectionType"));
 }
 
+RECT rectIn(HWND window, HWND frame) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+// The frame replaces the sheet's header by the header bitmap: the pages
+// stand below the bitmap and above the buttons, and "About" and "Check for
+// updates" stand on the frame level with its own buttons.
+TEST_F(IntroPage, FrameLaysOutHeaderPagesAndButtons) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    RECT client = {}, page = {}, back = {}, about = {}, check = {}, analysisPage = {};
+    std::string caption, analysisCaption;
+    int headerHeight = 0;
+    runWizard([&](HWND frame) {
+        char text[256] = "";
+        GetWindowTextA(frame, text, sizeof text);
+        caption = text;
+        BITMAP header = {};
+        if (HeaderBitmap)
+            GetObjectA(HeaderBitmap, sizeof header, &header);
+        headerHeight = header.bmHeight;
+        GetClientRect(frame, &client);
+        page = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+        back = rectIn(GetDlgItem(frame, 0x3023), frame);
+        about = rectIn(GetDlgItem(frame, IDC_ABOUT), frame);
+        check = rectIn(GetDlgItem(frame, IDC_CHECK_VERSION), frame);
+        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        if (waitForPage(frame, IDD_ANALYSIS)) {
+            analysisPage = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+            GetWindowTextA(frame, text, sizeof text);
+            analysisCaption = text;
+        }
+    });
+    EXPECT_EQ(caption, "Kestrova Vantrel");
+    EXPECT_EQ(analysisCaption, "Kestrova Vantrel") << "every page keeps the caption";
+    ASSERT_GT(headerHeight, 0) << "header bitmap loaded";
+    EXPECT_GE(page.top, headerHeight) << "the page stands below the header";
+    EXPECT_LE(page.bottom, back.top) << "and above the buttons";
+    EXPECT_EQ(analysisPage.top, page.top) << "every page stands where the first one does";
+    EXPECT_LE(back.bottom, client.bottom);
+    EXPECT_EQ(about.top, back.top);
+    EXPECT_EQ(about.left, 20);
+    EXPECT_EQ(check.top, back.top);
+    EXPECT_GT(check.left, about.right);
+    EXPECT_LT(check.right, back.left);
+}
+
 } // namespace
