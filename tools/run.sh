@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds Kestrova Vantrel, installs it into a demo Wine prefix (never ~/.wine)
 # and starts it. With a display the wizard opens on it and this waits until
-# you close it; without one it runs on a virtual screen, takes a screenshot
-# and closes the program again. Either way the run's log is printed at the end.
+# you close it; without one it runs on a virtual screen, walks the wizard
+# with the UI driver, saves a screenshot of each page and closes the program
+# again. Either way the run's log is printed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +15,7 @@ build="${VANTREL_BUILD:-build}"
 
 cmake -S . -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/win32" -j"$(nproc)" --target program_folder >/dev/null
+cmake --build "$build/win32" -j"$(nproc)" --target program_folder uidriver >/dev/null
 
 export WINEPREFIX="$root/$build/demo-prefix"
 install_dir="$WINEPREFIX/drive_c/Program Files/Kestrova Vantrel"
@@ -23,6 +24,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     new_wine_prefix "$WINEPREFIX"
     # What an installer does: mark the first start.
     wine reg add 'HKLM\Software\Kestrova\Vantrel' /v FirstRun /t REG_SZ /d 1 /f >/dev/null 2>&1
+    # Let this screenless Wine session end, so that the program's session
+    # starts on the screen chosen below.
+    wineserver -w
 fi
 mkdir -p "$install_dir"
 cp -r "$build/win32/program/." "$install_dir/"
@@ -39,13 +43,29 @@ else
     echo "No display: running on a virtual screen ($DISPLAY)."
     wine "$install_dir/vantrel.exe" "$@" &
     program=$!
-    for _ in $(seq 60); do
-        xwininfo -root -tree 2>/dev/null | grep -q '"Kestrova Vantrel"' && break
-        sleep 0.5
-    done
-    sleep 1 # let it paint
-    shot="$screenshots/run-$(date +%Y%m%d-%H%M%S).png"
-    import -window root "$shot" && echo "Screenshot: $shot"
+    ui() { wine "$root/$build/win32/tools/uidriver.exe" "$@"; }
+    stamp=$(date +%Y%m%d-%H%M%S)
+    shot() { # NAME: the screen as PNG in the screenshots folder
+        local bmp="$screenshots/$stamp-$1.bmp"
+        ui screenshot "$(winepath -w "$bmp" 2>/dev/null)" && convert "$bmp" "${bmp%.bmp}.png" &&
+            rm -f "$bmp" && echo "Screenshot: ${bmp%.bmp}.png"
+    }
+    if ui wait-frame 60; then
+        # A first start asks whether to look for updates: not now.
+        ui answer-box IDNO 3 >/dev/null 2>&1 || true
+        # The road a user takes so far: the introduction page, then Next to
+        # the analysis page.
+        shot intro
+        ui next && ui wait-page 102 10 && sleep 0.5 && shot analysis
+        # The other pages cannot be reached yet; show them for a look.
+        for page in 114 115 133 116 117 109 105 113; do
+            ui show-page "$page" && sleep 0.5 && shot "page-$page"
+        done
+        ui show-page 101 >/dev/null 2>&1 && ui cancel
+    else
+        echo "The wizard did not open." >&2
+    fi
+    for _ in $(seq 50); do kill -0 "$program" 2>/dev/null && sleep 0.2; done
     wine taskkill /im vantrel.exe >/dev/null 2>&1 || true
     wait "$program" || true
     wineserver -w

@@ -25,6 +25,10 @@ const char *const SpeedKeys[SpeedClassCount] = {"defRateSpeed1", "defRateSpeed2"
                                                 "defRateSpeed4", "defRateSpeed5"};
 const char *const IntervalKeys[] = {"Daily", "Weekly", "Monthly"};
 
+// Posted by the page's start so that the update question comes once the
+// wizard stands on the screen, not while the sheet is still being built.
+const UINT AskForUpdate = WM_APP + 1;
+
 // One of the two lists of choices with a placeholder.
 struct ChoiceCombo {
     int control;
@@ -189,11 +193,14 @@ void initPage(HWND page) {
     SetDlgItemTextA(frame, 0x3024, GetText("wizTemplate", "Next"));
     SetDlgItemTextA(frame, IDCANCEL, GetText("Global", "Cancel"));
     updateIntroButtons(page);
+    PostMessageA(page, AskForUpdate, 0, 0);
+}
 
+void askForUpdate(HWND page) {
     std::string question = UpdatePromptText(IsFirstRun, IsUpdateCheckDue, DaysSinceLastUpdate);
     if (!question.empty() &&
         MessageBoxA(page, question.c_str(), ProductCaption, MB_YESNO | MB_ICONQUESTION) == IDYES)
-        StartUpdateCheck(GetDlgItem(frame, IDC_CHECK_VERSION));
+        StartUpdateCheck(GetDlgItem(GetParent(page), IDC_CHECK_VERSION));
 }
 
 // A choice that is not available (no sessions to restore or review) gives
@@ -215,6 +222,7 @@ void pageShown(HWND page) {
     int row = static_cast<int>(SendDlgItemMessageA(page, IDC_CONNECTION_TYPE, CB_GETCURSEL, 0, 0));
     ConnectionType = list.placeholder && row <= 0 ? 0 : list.choiceAt(row);
     ShowWindow(GetDlgItem(GetParent(page), IDC_CHECK_VERSION), SW_SHOW);
+    EnableWindow(GetDlgItem(GetParent(page), IDCANCEL), TRUE); // taken by the results page
     updateIntroButtons(page);
 }
 
@@ -271,6 +279,9 @@ INT_PTR CALLBACK IntroPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
             saveScheduleChoice(page);
         break;
     }
+    case AskForUpdate:
+        askForUpdate(page);
+        return TRUE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

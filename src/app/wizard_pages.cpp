@@ -52,12 +52,14 @@ void pageShown(HWND page, const PageInfo &info) {
     HWND frame = GetParent(page);
     DWORD buttons = info.buttons;
     const char *subtitle = "subtitle";
+    // Only the results page takes Cancel away; any page after it (the
+    // sessions of a review) gives it back, or the user could not leave.
+    EnableWindow(GetDlgItem(frame, IDCANCEL), info.dialog != IDD_RESULTS);
     if (info.dialog == IDD_ROLLBACK) {
         subtitle = ReviewMode ? "prevSubtitle" : "rollbackSubtitle";
     } else if (info.dialog == IDD_RESULTS) {
         if (ReviewMode)
             buttons |= PSWIZB_BACK;
-        EnableWindow(GetDlgItem(frame, IDCANCEL), FALSE);
         SetDlgItemTextA(frame, FinishButton, GetText("wizTemplate", "Fin"));
     }
     SetHeaderSubtitle(page, GetText(info.section, subtitle));

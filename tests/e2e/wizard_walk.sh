@@ -99,6 +99,12 @@ expect "nothing stored yet" "$(reg_value InetConnectionType)" ""
 shot wizard-intro
 
 echo "== choices are stored as they are made"
+# With the arrow keys on the closed list the placeholder is still there: the
+# second row is the first real entry.
+ui select-combo 1004 1 keys || fail "choosing with the keyboard"
+expect "InetConnectionType from the keyboard" "$(reg_dword InetConnectionType)" 1
+expect "placeholder gone after a choice" "$(ui list 1004 | head -n 1)" "No Internet connection"
+expect "no speed without a connection" "$(ui state 1005)" "visible disabled"
 ui select-combo 1004 "Cable or DSL" || fail "choosing the connection type"
 expect "InetConnectionType" "$(reg_dword InetConnectionType)" 3
 expect "placeholder gone" "$(ui list 1004 | wc -l)" 4
@@ -164,6 +170,14 @@ expect "no placeholder" "$(ui list 1004 | wc -l)" 4
 expect "stored speed" "$(ui text 1005)" "100 kbit/s to 1 Mbit/s"
 expect "schedule ticked" "$(ui state 1093)" "visible enabled checked"
 expect "stored interval" "$(ui text 1090)" "Every month"
+
+echo "== jumps between the results and rollback pages"
+ui show-page 105 || fail "showing the results page"
+expect "results page takes Cancel" "$(ui state 2)" "visible disabled"
+ui show-page 113 || fail "showing the rollback page"
+expect "Cancel given back" "$(ui state 2)" "visible enabled"
+ui back || fail "Back on the rollback page"
+ui wait-page 101 10 || fail "Back on the rollback page leads to the introduction page"
 ui cancel || fail "Cancel"
 wait_exit || die "the program did not end after Cancel"
 

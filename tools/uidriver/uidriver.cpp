@@ -3,11 +3,13 @@
 //
 //   uidriver wait-frame 60          uidriver page
 //   uidriver next | back | finish | cancel
-//   uidriver click 1022             uidriver select-combo 1004 2 | "Cable or DSL"
+//   uidriver click 1022             uidriver select-combo 1004 2 | "Cable or DSL" [keys]
 //   uidriver check-row 1050 0 on    uidriver text 1047      uidriver list 1007
 //   uidriver state 1003             uidriver answer-box IDYES [SECONDS]
 //   uidriver wait-visible 1047 60   uidriver wait-page 102 10
-//   uidriver screenshot shot.bmp
+//   uidriver screenshot shot.bmp    uidriver windows
+//   uidriver show-page 116          (a jump no user can make: for looking at
+//                                    pages that no road reaches yet)
 //
 // Controls are looked up on the current page first, then on the frame, then
 // on the program's other dialogs. Every wait has a time-out; any failure
@@ -230,11 +232,14 @@ void printList(HWND list) {
     }
 }
 
-void selectCombo(HWND combo, const char *choice) {
+// Picks an entry as a user does: with the mouse from the opened list, or
+// (`keyboard`) with the arrow keys on the closed box, which changes the
+// selection without opening the list.
+void selectCombo(HWND combo, const char *choice, bool keyboard) {
     if (!IsWindowEnabled(combo))
         fail("combo box %d is disabled", GetDlgCtrlID(combo));
-    // Open the list, pick, close it: the page sees what a user's choice sends.
-    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    if (!keyboard)
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
     char *end = nullptr;
     long index = strtol(choice, &end, 10);
     if (!*choice || *end)
@@ -251,7 +256,8 @@ void selectCombo(HWND combo, const char *choice) {
     SendMessageTimeoutA(GetParent(combo), WM_COMMAND,
                         MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo,
                         SMTO_NORMAL, 1000, &ignored);
-    SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
+    if (!keyboard)
+        SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
 }
 
 void checkRow(HWND list, int row, bool on) {
@@ -403,9 +409,9 @@ void screenshot(const char *path) {
 
 void usage() {
     fail("usage: uidriver wait-frame S | page | next | back | finish | cancel | click ID |\n"
-         "  select-combo ID INDEX|TEXT | check-row ID ROW on|off | text ID | list ID |\n"
+         "  select-combo ID INDEX|TEXT [keys] | check-row ID ROW on|off | text ID | list ID |\n"
          "  state ID | answer-box BUTTON [S] | wait-visible ID S | wait-page N S |\n"
-         "  screenshot FILE.bmp");
+         "  screenshot FILE.bmp | windows | show-page N");
 }
 
 } // namespace
@@ -439,6 +445,11 @@ int main(int argc, char **argv) {
         }
     } else if (command == "page") {
         printf("%d\n", currentPageNumber(frame()));
+    } else if (command == "show-page") {
+        needs(1);
+        HWND sheet = frame();
+        PostMessageA(sheet, PSM_SETCURSELID, 0, atoi(argv[2]));
+        waitPage(sheet, atoi(argv[2]), 10);
     } else if (command == "next") {
         pressWizardButton(frame(), PSBTN_NEXT, NextButton, "Next");
     } else if (command == "back") {
@@ -455,7 +466,7 @@ int main(int argc, char **argv) {
         PostMessageA(button, BM_CLICK, 0, 0);
     } else if (command == "select-combo") {
         needs(2);
-        selectCombo(control(frame(), argv[2]), argv[3]);
+        selectCombo(control(frame(), argv[2]), argv[3], argc > 4 && strcmp(argv[4], "keys") == 0);
     } else if (command == "check-row") {
         needs(3);
         checkRow(control(frame(), argv[2]), atoi(argv[3]), strcmp(argv[4], "on") == 0);

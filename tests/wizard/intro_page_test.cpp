@@ -1,0 +1,201 @@
+// The introduction page inside the real wizard, worked from a second thread:
+// the connection probe loop behind Next.
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/globals.h"
+#include "app/instance_marker.h"
+#include "app/wizard.h"
+#include "app/wizard_hooks.h"
+#include "resources/resource.h"
+#include "support/registry_fixture.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char Key[] = "Software\\Kestrova\\Vantrel";
+const int NextButton = 0x3024;
+
+struct Search {
+    bool wizard; // the frame (with a Next button) or another dialog
+    HWND found;
+};
+
+BOOL CALLBACK matchWindow(HWND window, LPARAM data) {
+    Search *search = reinterpret_cast<Search *>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char kind[32] = "";
+    GetClassNameA(window, kind, sizeof kind);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        lstrcmpA(kind, "#32770") == 0 && (GetDlgItem(window, NextButton) != nullptr) == search->wizard) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND waitFor(bool wizard) {
+    for (int i = 0; i < 200; ++i) {
+        Search search = {wizard, nullptr};
+        EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found)
+            return search.found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+int currentPage(HWND frame) {
+    HWND page = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+    LRESULT index = SendMessageA(frame, PSM_HWNDTOINDEX, (WPARAM)page, 0);
+    return static_cast<int>(SendMessageA(frame, PSM_INDEXTOID, index, 0));
+}
+
+bool waitForPage(HWND frame, int dialog) {
+    for (int i = 0; i < 200; ++i) {
+        if (currentPage(frame) == dialog)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+int probes;
+bool unreachable() {
+    ++probes;
+    return false;
+}
+
+// Runs the wizard on this thread while `user` works it from another.
+void runWizard(const std::function<void(HWND frame)> &user) {
+    std::thread robot([&] {
+        HWND frame = waitFor(true);
+        if (frame)
+            user(frame);
+        if (frame && IsWindow(frame))
+            PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    RunWizard();
+    robot.join();
+    ReleaseInstanceMarker();
+}
+
+class IntroPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        LoadLibraryA("Riched20.dll");
+        std::string path = SourcePath("dist/Languages") + "\\english.lng";
+        ASSERT_TRUE(Language.load(path.c_str()));
+        probe = ProbeConnection;
+        ProbeConnection = unreachable;
+        probes = 0;
+    }
+    void TearDown() override {
+        ProbeConnection = probe;
+        Language.clear();
+    }
+    bool (*probe)() = nullptr;
+};
+
+TEST_F(IntroPage, CancelInTheConnectionDialogSkipsTheInternetTestsForThisRunOnly) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    machine.setDword(Key, "InetConnectionType", 3); // cable or DSL
+    int afterRetry = -1, reached = 0, typeOnAnalysis = -2;
+    runWizard([&](HWND frame) {
+        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        HWND failed = waitFor(false);
+        if (!failed)
+            return;
+        PostMessageA(failed, WM_COMMAND, IDOK, 0); // Retry: probes again
+        for (int i = 0; i < 100 && IsWindow(failed); ++i)
+            Sleep(50);
+        failed = waitFor(false);
+        afterRetry = probes;
+        if (!failed)
+            return;
+        PostMessageA(failed, WM_COMMAND, IDCANCEL, 0);
+        if (waitForPage(frame, IDD_ANALYSIS)) {
+            reached = IDD_ANALYSIS;
+            typeOnAnalysis = ConnectionType;
+        }
+    });
+    EXPECT_EQ(afterRetry, 2);
+    EXPECT_EQ(reached, IDD_ANALYSIS);
+    EXPECT_EQ(typeOnAnalysis, 0) << "no Internet tests in this run";
+    EXPECT_EQ(machine.readDword(Key, "InetConnectionType"), 3u) << "the stored choice stays";
+}
+
+TEST_F(IntroPage, WithoutAChosenConnectionNothingIsProbed) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    int reached = 0, type = -2;
+    runWizard([&](HWND frame) {
+        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        if (waitForPage(frame, IDD_ANALYSIS)) {
+            reached = IDD_ANALYSIS;
+            type = ConnectionType;
+        }
+    });
+    EXPECT_EQ(reached, IDD_ANALYSIS);
+    EXPECT_EQ(type, 0) << "the placeholder counts as no connection";
+    EXPECT_EQ(probes, 0);
+    EXPECT_FALSE(machine.valueExists(Key, "InetConnectionType"));
+}
+
+RECT rectIn(HWND window, HWND frame) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+// The frame replaces the sheet's header by the header bitmap: the pages
+// stand below the bitmap and above the buttons, and "About" and "Check for
+// updates" stand on the frame level with its own buttons.
+TEST_F(IntroPage, FrameLaysOutHeaderPagesAndButtons) {
+    RegistryOverride machine(HKEY_LOCAL_MACHINE);
+    RECT client = {}, page = {}, back = {}, about = {}, check = {}, analysisPage = {};
+    std::string caption, analysisCaption;
+    int headerHeight = 0;
+    runWizard([&](HWND frame) {
+        char text[256] = "";
+        GetWindowTextA(frame, text, sizeof text);
+        caption = text;
+        BITMAP header = {};
+        if (HeaderBitmap)
+            GetObjectA(HeaderBitmap, sizeof header, &header);
+        headerHeight = header.bmHeight;
+        GetClientRect(frame, &client);
+        page = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+        back = rectIn(GetDlgItem(frame, 0x3023), frame);
+        about = rectIn(GetDlgItem(frame, IDC_ABOUT), frame);
+        check = rectIn(GetDlgItem(frame, IDC_CHECK_VERSION), frame);
+        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        if (waitForPage(frame, IDD_ANALYSIS)) {
+            analysisPage = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+            GetWindowTextA(frame, text, sizeof text);
+            analysisCaption = text;
+        }
+    });
+    EXPECT_EQ(caption, "Kestrova Vantrel");
+    EXPECT_EQ(analysisCaption, "Kestrova Vantrel") << "every page keeps the caption";
+    ASSERT_GT(headerHeight, 0) << "header bitmap loaded";
+    EXPECT_GE(page.top, headerHeight) << "the page stands below the header";
+    EXPECT_LE(page.bottom, back.top) << "and above the buttons";
+    EXPECT_EQ(analysisPage.top, page.top) << "every page stands where the first one does";
+    EXPECT_LE(back.bottom, client.bottom);
+    EXPECT_EQ(about.top, back.top);
+    EXPECT_EQ(about.left, 20);
+    EXPECT_EQ(check.top, back.top);
+    EXPECT_GT(check.left, about.right);
+    EXPECT_LT(check.right, back.left);
+}
+
+} // namespace
