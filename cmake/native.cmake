@@ -6,6 +6,9 @@ add_link_options(${SANITIZE})
 add_library(vantrel_portable STATIC
     src/app/language_file.cpp
     src/app/ini_file.cpp)
+target_sources(vantrel_portable PRIVATE
+    src/analysis/findings.cpp
+    src/changes/session_codec.cpp)
 target_include_directories(vantrel_portable PUBLIC src)
 
 add_subdirectory(tests/portable)

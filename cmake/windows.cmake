@@ -12,3 +12,4 @@ set(PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 
 add_subdirectory(src)
 add_subdirectory(tests)
+add_subdirectory(tools/benchmarks)

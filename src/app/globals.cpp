@@ -22,3 +22,8 @@ InstanceMarker InstanceMapping;
 
 const char ProductCaption[] = "Kestrova Vantrel";
 const char SettingsKeyPath[] = "Software\\Kestrova\\Vantrel";
+
+FindingsRecord Findings;
+std::atomic<bool> CancelRequested;
+std::atomic<bool> ConnectionFailed;
+std::atomic<bool> rebootNeeded;

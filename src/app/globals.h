@@ -39,3 +39,15 @@ extern const char ProductCaption[];
 
 // The settings key under HKEY_LOCAL_MACHINE.
 extern const char SettingsKeyPath[];
+
+// The analysis results (see analysis/findings.h). A worker is the only writer
+// while it runs; pages read and edit it only when no worker runs.
+#include <atomic>
+#include "analysis/findings.h"
+extern FindingsRecord Findings;
+// Set by a page to stop a running analysis; polled by the long scans.
+extern std::atomic<bool> CancelRequested;
+// A connection error box was shown in this analysis (one per analysis).
+extern std::atomic<bool> ConnectionFailed;
+// The applied changes need a restart to take effect.
+extern std::atomic<bool> rebootNeeded;

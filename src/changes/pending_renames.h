@@ -1,5 +1,5 @@
 #pragma once
 
 // Notes in the log when Windows still has file renames queued for the next
-// restart; nothing else depends on it.
-void checkPendingRenames();
+// restart; true then. Nothing else depends on it.
+bool checkPendingRenames();

@@ -1,0 +1,84 @@
+// The byte formats of the two session files, "datarbk.dat" (what is needed
+// to undo each apply pass) and "datares.dat" (a snapshot of each pass's
+// findings). docs/session-files.md describes them. Encoding and decoding
+// work on bytes only, without any Windows header, so that they are also
+// built natively with sanitizers and fuzzed; session_files.cpp does the file
+// handling around them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/findings.h"
+
+// Both files start with these 15 bytes, no terminator.
+extern const char SessionFileHeader[];
+const size_t SessionFileHeaderSize = 15;
+
+// The local time a session was written, laid out like Windows' SYSTEMTIME.
+struct SessionTime {
+    uint16_t year, month, dayOfWeek, day, hour, minute, second, milliseconds;
+};
+static_assert(sizeof(SessionTime) == 16, "SessionTime is stored as 16 bytes");
+
+// One record of the rollback file.
+struct RollbackSession {
+    SessionTime time = {};
+    uint8_t rebootNeeded = 0;
+    std::vector<RegistryCommand> internetRestore;
+    std::vector<RegistryCommand> clsidRestore;
+    std::vector<RegistryCommand> progIdRestore;
+    std::vector<RegistryCommand> typeLibRestore;
+    std::vector<RegistryCommand> interfaceRestore;
+    std::vector<RegistryCommand> performanceRestore;
+    std::vector<RegistryBackupEntry> brokenInstallBackup;
+    std::vector<RegistryBackupEntry> startupBackup;
+    std::vector<std::string> winIniRun;
+    std::vector<std::string> winIniLoad;
+    std::vector<SavedFile> startupFiles;
+    // Where the record starts in the file (not stored in the record itself).
+    uint32_t fileOffset = 0;
+};
+
+// One record of the history file: the findings as they were applied.
+struct HistorySession {
+    SessionTime time = {};
+    FindingsRecord findings;
+    uint32_t fileOffset = 0;
+};
+
+// Receives encoded bytes. `afterCommandImage` is called right after each
+// `RegistryCommand` image, so that a file writer can push it to disk.
+class SessionSink {
+  public:
+    virtual ~SessionSink() = default;
+    virtual void write(const void *bytes, size_t count) = 0;
+    virtual void afterCommandImage() {}
+};
+
+// Collects everything in memory.
+class ByteSink : public SessionSink {
+  public:
+    void write(const void *bytes, size_t count) override {
+        this->bytes.append(static_cast<const char *>(bytes), count);
+    }
+    std::string bytes;
+};
+
+// The record of a rollback session, its time included.
+void encodeRollbackSession(const RollbackSession &session, SessionSink &sink);
+// The record of a history session: `time`, then the findings. Only selected
+// startup entries are written; the broken installations only when their
+// removal switch is on, and then only those marked for removal.
+void encodeHistorySession(const SessionTime &time, const FindingsRecord &findings,
+                          SessionSink &sink);
+
+// Decodes a whole file's bytes, appending each complete record to the list
+// with its offset. False when the header is wrong or a record is cut short
+// or damaged; the records before it stay in the list. Counts and lengths are
+// checked against the bytes that remain, so no input makes it allocate more
+// than the input's own size allows.
+bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions);
+bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions);

@@ -1,0 +1,34 @@
+// The two session files beside the program, "datarbk.dat" and "datares.dat",
+// and their in-memory lists. The byte formats are in session_codec.h.
+#pragma once
+
+#include <vector>
+
+#include "changes/session_codec.h"
+
+// The sessions of each file, oldest first, as loaded at start-up, grown by
+// every append and refilled after a rollback.
+extern std::vector<RollbackSession> rollbackSessions;
+extern std::vector<HistorySession> historySessions;
+
+// The undo data the analysis and the apply pass collect for the next apply
+// session (restore command lists, key and file copies). The apply pass
+// appends it to the rollback file before it changes anything.
+extern RollbackSession CurrentRollback;
+
+// Empty the list, then read RollbackFilePath / HistoryFilePath. `fileSize`
+// (optional) gets the file's size, 0 when it cannot be opened. True when the
+// whole file was read; the sessions before a damaged record stay in the list.
+bool loadRollbackFile(unsigned long *fileSize = nullptr);
+bool loadHistoryFile(unsigned long *fileSize = nullptr);
+
+// Append one record to the file (creating the file, or starting it afresh
+// when its header is not ours) and a copy of the session to the list. The
+// session's `time` and `fileOffset` are set here. A file that cannot be
+// opened is skipped silently and the list is left as it was.
+void appendRollbackSession(RollbackSession &session);
+void appendHistorySession(const FindingsRecord &findings);
+
+// Loads both files; an unreadable non-empty file is logged and set aside as
+// "datarbk.bak" / "datares.bak" so that the next append starts afresh.
+void loadSessionFilesAtStartup();
