@@ -264,7 +264,14 @@ void addEndpoints(httplib::Server &server, const Options &options) {
         r.set_header("Cache-Control", "no-cache");
     });
 
-    server.Get("/utilities/rwin.asp", [](const httplib::Request &q, httplib::Response &r) {
+    server.Get("/utilities/rwin.asp", [&options](const httplib::Request &q, httplib::Response &r) {
+        // For tests: a previous window of -1 to -4 asks for a broken answer.
+        static const char *const broken[] = {"0", "-5", "abc", ""};
+        int previous = intParam(q, "prevRWIN");
+        if (options.misbehave && previous <= -1 && previous >= -4) {
+            r.set_content(broken[-previous - 1], "text/plain");
+            return;
+        }
         RwinQuery query;
         query.lanSpeed = q.get_param_value("LanSpeed");
         query.lbspeed = intParam(q, "lbspeed");
@@ -272,7 +279,7 @@ void addEndpoints(httplib::Server &server, const Options &options) {
         query.download = intParam(q, "download");
         query.ping = intParam(q, "ping");
         query.os = q.get_param_value("os");
-        r.set_content(std::to_string(recommendedRwin(query)) + "\r\n", "text/plain");
+        r.set_content(std::to_string(recommendedRwin(query)), "text/plain");
         r.set_header("Cache-Control", "no-cache");
     });
 

@@ -101,7 +101,7 @@ TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     got = client.Get("/utilities/rwin.asp?LanSpeed=lanmax&lbspeed=0&ubspeed=0&download=8000"
                      "&upload=0&ping=50&os=winxp&prevRWIN=0&ComputerId=00");
     ASSERT_TRUE(got);
-    EXPECT_EQ(got->body, "51100\r\n");
+    EXPECT_EQ(got->body, "51100");
 
     struct UpdateCase {
         const char *version;

@@ -30,6 +30,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 mkdir -p "$install_dir"
 cp -r "$build/win32/program/." "$install_dir/"
+source "$root/tools/vendor-service.sh"
+start_vendor_service "$build"
+trap stop_vendor_service EXIT
 log="$install_dir/vantrel_log.txt"
 screenshots="$root/$build/screenshots"
 mkdir -p "$screenshots"
@@ -39,7 +42,7 @@ if [ -n "${DISPLAY:-}" ]; then
     wine "$install_dir/vantrel.exe" "$@" || true
 else
     start_virtual_screen
-    trap stop_virtual_screen EXIT
+    trap 'stop_virtual_screen; stop_vendor_service' EXIT
     echo "No display: running on a virtual screen ($DISPLAY)."
     wine "$install_dir/vantrel.exe" "$@" &
     program=$!

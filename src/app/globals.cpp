@@ -34,3 +34,5 @@ FindingsRecord Findings;
 std::atomic<bool> CancelRequested;
 std::atomic<bool> ConnectionFailed;
 std::atomic<bool> rebootNeeded;
+
+int MaxRateChoice = -1;

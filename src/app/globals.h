@@ -59,3 +59,6 @@ extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> ConnectionFailed;
 // The applied changes need a restart to take effect.
 extern std::atomic<bool> rebootNeeded;
+
+// The introduction page's speed class, read by the Internet settings analysis.
+extern int MaxRateChoice;  // -1 not chosen, 0 to 4 the speed classes

@@ -21,7 +21,7 @@ TEST_F(GetUrlTest, OneReadIntoTheCallersBufferAndTwoLogLines) {
     const Case cases[] = {
         {"/utilities/rwin.asp?LanSpeed=lanmax&lbspeed=0&ubspeed=0&download=8000&upload=0"
          "&ping=50&os=winxp&prevRWIN=0&ComputerId=0",
-         true, "51100\r\n"},
+         true, "51100"},
         {"/misbehave/text", true, "not a number\n"},
         {"/misbehave/empty", false, ""},
         // No length, ends when the connection closes.
