@@ -34,5 +34,3 @@ FindingsRecord Findings;
 std::atomic<bool> CancelRequested;
 std::atomic<bool> ConnectionFailed;
 std::atomic<bool> rebootNeeded;
-
-int MaxRateChoice = -1;

@@ -2,7 +2,10 @@
 // the first wizard page exists, and read by every subsystem afterwards.
 #pragma once
 
+#include <atomic>
 #include <windows.h>
+
+#include "analysis/findings.h"
 
 #include "app/language_file.h"
 
@@ -48,10 +51,9 @@ extern char HeaderSubtitle[1024]; // painted in the frame's header; each page se
 extern HBITMAP HeaderBitmap;
 extern HBITMAP FooterBitmap;
 extern WNDPROC FrameProcedure; // the frame's own window procedure, before subclassing
+
 // The analysis results (see analysis/findings.h). A worker is the only writer
 // while it runs; pages read and edit it only when no worker runs.
-#include <atomic>
-#include "analysis/findings.h"
 extern FindingsRecord Findings;
 // Set by a page to stop a running analysis; polled by the long scans.
 extern std::atomic<bool> CancelRequested;
@@ -59,6 +61,3 @@ extern std::atomic<bool> CancelRequested;
 extern std::atomic<bool> ConnectionFailed;
 // The applied changes need a restart to take effect.
 extern std::atomic<bool> rebootNeeded;
-
-// The introduction page's speed class, read by the Internet settings analysis.
-extern int MaxRateChoice;  // -1 not chosen, 0 to 4 the speed classes
