@@ -23,11 +23,11 @@ struct PageEntry {
 
 // The pages in the order of Next.
 const PageEntry Pages[] = {
-    {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, ReviewPageProc},
-    {IDD_FILES, ReviewPageProc},         {IDD_INTERNET, ReviewPageProc},
-    {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, ReviewPageProc},
-    {IDD_PERFORMANCE, ReviewPageProc},   {IDD_OPTIMIZE, ReviewPageProc},
-    {IDD_RESULTS, ReviewPageProc},       {IDD_ROLLBACK, ReviewPageProc},
+    {IDD_INTRO, IntroPageProc},        {IDD_ANALYSIS, ReviewPageProc},
+    {IDD_FILES, ReviewPageProc},       {IDD_INTERNET, ReviewPageProc},
+    {IDD_STARTUP, ReviewPageProc},     {IDD_REGISTRY, ReviewPageProc},
+    {IDD_PERFORMANCE, ReviewPageProc}, {IDD_OPTIMIZE, ReviewPageProc},
+    {IDD_RESULTS, ReviewPageProc},     {IDD_ROLLBACK, ReviewPageProc},
 };
 
 int bitmapHeight(HBITMAP bitmap) {
@@ -134,7 +134,8 @@ void paintFrame(HWND frame, HDC dc) {
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
-        DrawTextA(dc, HeaderSubtitle, -1, &band, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextA(dc, HeaderSubtitle, -1, &band,
+                  DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, oldFont);
     }
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool connectionAnswers() { return true; }
+bool connectionAnswers() {
+    return true;
+}
 
 void shellOpen(const char *address) {
     ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
@@ -21,8 +23,12 @@ bool (*ProbeConnection)() = connectionAnswers;
 void (*OpenInBrowser)(const char *address) = shellOpen;
 
 void WizardLoadSessions() {}
-int WizardRollbackSessionCount() { return 0; }
-int WizardHistorySessionCount() { return 0; }
+int WizardRollbackSessionCount() {
+    return 0;
+}
+int WizardHistorySessionCount() {
+    return 0;
+}
 
 void WizardResetFindings() {}
 
