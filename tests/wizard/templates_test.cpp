@@ -188,7 +188,10 @@ TEST_F(Templates, ThreeStateBoxesAndPlainListsWhereTheRulesNeedThem) {
     EXPECT_EQ(style(IDD_FILES, 1032) & BS_TYPEMASK, BS_AUTO3STATE);
     EXPECT_TRUE(style(IDD_FILES, 1033) & ES_READONLY);
     EXPECT_TRUE(style(IDD_FILES, 1033) & ES_RIGHT);
-    EXPECT_EQ(style(IDD_INTRO, 1004) & 3, CBS_DROPDOWNLIST);
+    for (int list : {1004, 1005, 1090}) {
+        EXPECT_EQ(style(IDD_INTRO, list) & 3, CBS_DROPDOWNLIST) << list;
+        EXPECT_FALSE(style(IDD_INTRO, list) & CBS_SORT) << "rows are the choices' numbers";
+    }
     EXPECT_EQ(style(IDD_INTRO, 1001) & BS_TYPEMASK, BS_AUTORADIOBUTTON);
     EXPECT_FALSE(style(IDD_ROLLBACK, 1026) & LBS_SORT) << "newest first, as filled";
     EXPECT_TRUE(style(IDD_STARTUP, 1096) & LVS_SINGLESEL);
