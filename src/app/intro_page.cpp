@@ -20,7 +20,7 @@
 namespace {
 
 const char *const ConnectionKeys[ConnectionTypeCount] = {"defInetNone", "defInetDialup",
-                                                          "defInetCable", "defInetPPP"};
+                                                         "defInetCable", "defInetPPP"};
 const char *const SpeedKeys[SpeedClassCount] = {"defRateSpeed1", "defRateSpeed2", "defRateSpeed3",
                                                 "defRateSpeed4", "defRateSpeed5"};
 const char *const IntervalKeys[] = {"Daily", "Weekly", "Monthly"};
@@ -41,8 +41,8 @@ struct ChoiceCombo {
 
 ChoiceCombo connectionCombo = {IDC_CONNECTION_TYPE, "defInetSelect", ConnectionKeys,
                                ConnectionTypeCount, &ConnectionType, StoreConnectionType};
-ChoiceCombo speedCombo = {IDC_MAX_RATE, "defRateSpeed", SpeedKeys, SpeedClassCount,
-                          &MaxRateChoice, StoreMaxRate};
+ChoiceCombo speedCombo = {IDC_MAX_RATE,    "defRateSpeed", SpeedKeys,
+                          SpeedClassCount, &MaxRateChoice, StoreMaxRate};
 
 // The choice last stored from each list, so that only a new selection counts.
 int committedConnection = -1;
@@ -121,7 +121,8 @@ void comboCommand(HWND page, const ChoiceCombo &combo, int &committed, int notif
 
 void saveScheduleChoice(HWND page) {
     bool ticked = IsDlgButtonChecked(page, IDC_SCHEDULE) == BST_CHECKED;
-    int interval = static_cast<int>(SendDlgItemMessageA(page, IDC_SCHEDULE_INTERVAL, CB_GETCURSEL, 0, 0));
+    int interval =
+        static_cast<int>(SendDlgItemMessageA(page, IDC_SCHEDULE_INTERVAL, CB_GETCURSEL, 0, 0));
     SaveSchedule(ticked, interval < 0 ? 0 : interval, CurrentTimeSeconds());
 }
 
@@ -226,7 +227,9 @@ void pageShown(HWND page) {
     updateIntroButtons(page);
 }
 
-bool askRetry(void *page) { return ShowConnectionFailed(static_cast<HWND>(page)) == IDOK; }
+bool askRetry(void *page) {
+    return ShowConnectionFailed(static_cast<HWND>(page)) == IDOK;
+}
 
 // Next: the page to go to.
 int nextPage(HWND page) {

@@ -50,8 +50,8 @@ INT_PTR CALLBACK pointToPointProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_MORE_INFO:
-            MessageBoxA(dialog, GetText("wizIntro", "description"), GetText("Global", "Information"),
-                        MB_OK | MB_ICONINFORMATION);
+            MessageBoxA(dialog, GetText("wizIntro", "description"),
+                        GetText("Global", "Information"), MB_OK | MB_ICONINFORMATION);
             return TRUE;
         case IDOK:
         case IDCANCEL:
@@ -91,9 +91,9 @@ void ShowPointToPointWarning(HWND owner) {
 }
 
 int ShowConnectionFailed(HWND owner) {
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr),
-                                     MAKEINTRESOURCEA(IDD_CONNECTION_FAILED), owner,
-                                     connectionFailedProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONNECTION_FAILED), owner,
+                        connectionFailedProc, 0);
     // A dialog that cannot be shown must not trap the user in the retry loop.
     return result == IDOK ? IDOK : IDCANCEL;
 }

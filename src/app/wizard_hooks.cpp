@@ -5,11 +5,11 @@
 #include <shellapi.h>
 
 #include "app/globals.h"
-#include "app/registry_value.h"
+#include "app/vendor_server.h"
+#include "changes/session_files.h"
+#include "internet/connection_tests.h"
 
 namespace {
-
-bool connectionAnswers() { return true; }
 
 void shellOpen(const char *address) {
     ShellExecuteA(nullptr, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
@@ -17,19 +17,13 @@ void shellOpen(const char *address) {
 
 } // namespace
 
-bool (*ProbeConnection)() = connectionAnswers;
+bool (*ProbeConnection)() = probeConnection;
 void (*OpenInBrowser)(const char *address) = shellOpen;
 
-void WizardLoadSessions() {}
-int WizardRollbackSessionCount() { return 0; }
-int WizardHistorySessionCount() { return 0; }
+void WizardLoadSessions() { loadSessionFilesAtStartup(); }
+int WizardRollbackSessionCount() { return static_cast<int>(rollbackSessions.size()); }
+int WizardHistorySessionCount() { return static_cast<int>(historySessions.size()); }
 
-void WizardResetFindings() {}
+void WizardResetFindings() { Findings.reset(); }
 
-std::string VendorBaseAddress() {
-    RegStringValue server(HKEY_LOCAL_MACHINE, SettingsKeyPath, "VendorServer", "");
-    server.noWriteBack = true;
-    if (server.value.empty())
-        return "http://www.kestrova.com";
-    return server.value;
-}
+std::string VendorBaseAddress() { return VendorServerAddress(); }

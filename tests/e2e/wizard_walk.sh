@@ -75,6 +75,8 @@ mkdir -p "$install"
 cp -r "$program_dir/." "$install/"
 wine reg delete "$key" /f >/dev/null 2>&1
 wine reg add "$key" /v FirstRun /t REG_SZ /d 1 /f >/dev/null 2>&1
+# The connection probe pings the vendor's host: here this machine itself.
+wine reg add "$key" /v VendorServer /t REG_SZ /d http://127.0.0.1:9 /f >/dev/null 2>&1
 set_dword ScheduleTime 12345
 
 start_program

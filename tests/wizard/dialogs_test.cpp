@@ -96,7 +96,9 @@ TEST_F(Dialogs, ConnectionFailedRetriesOrGivesUp) {
 }
 
 std::string openedAddress;
-void recordAddress(const char *address) { openedAddress = address; }
+void recordAddress(const char *address) {
+    openedAddress = address;
+}
 
 TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheSupportPageForThePartner) {
     RegistryOverride machine(HKEY_LOCAL_MACHINE);

@@ -57,11 +57,13 @@ TEST(IntroSettings, StoredValuesBecomeChoicesAndBadOnesCountAsNotChosen) {
         EXPECT_EQ(settings.scheduled, c.scheduled);
         EXPECT_EQ(settings.intervalIndex, c.interval);
         if (!c.stored) {
-            EXPECT_FALSE(machine.valueExists(Key, "InetConnectionType")) << "reading writes nothing";
+            EXPECT_FALSE(machine.valueExists(Key, "InetConnectionType"))
+                << "reading writes nothing";
             EXPECT_FALSE(machine.valueExists(Key, "MaxRateSpeed"));
             EXPECT_FALSE(machine.valueExists(Key, "Schedule"));
         } else {
-            EXPECT_EQ(machine.readDword(Key, "InetConnectionType"), c.connection) << "kept as stored";
+            EXPECT_EQ(machine.readDword(Key, "InetConnectionType"), c.connection)
+                << "kept as stored";
         }
     }
 }
@@ -125,8 +127,12 @@ struct Script {
     size_t probed = 0, asked = 0;
 };
 Script *script;
-bool scriptedProbe() { return script->probed < script->probes.size() && script->probes[script->probed++]; }
-bool scriptedRetry(void *) { return script->asked < script->retries.size() && script->retries[script->asked++]; }
+bool scriptedProbe() {
+    return script->probed < script->probes.size() && script->probes[script->probed++];
+}
+bool scriptedRetry(void *) {
+    return script->asked < script->retries.size() && script->retries[script->asked++];
+}
 
 TEST(ConnectionProbe, RetriesUntilAnswerOrGivesUpWithoutInternetTests) {
     struct {

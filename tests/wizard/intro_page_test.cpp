@@ -33,7 +33,8 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM data) {
     char kind[32] = "";
     GetClassNameA(window, kind, sizeof kind);
     if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        lstrcmpA(kind, "#32770") == 0 && (GetDlgItem(window, NextButton) != nullptr) == search->wizard) {
+        lstrcmpA(kind, "#32770") == 0 &&
+        (GetDlgItem(window, NextButton) != nullptr) == search->wizard) {
         search->found = window;
         return FALSE;
     }
@@ -173,13 +174,15 @@ TEST_F(IntroPage, FrameLaysOutHeaderPagesAndButtons) {
             GetObjectA(HeaderBitmap, sizeof header, &header);
         headerHeight = header.bmHeight;
         GetClientRect(frame, &client);
-        page = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+        page = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)),
+                      frame);
         back = rectIn(GetDlgItem(frame, 0x3023), frame);
         about = rectIn(GetDlgItem(frame, IDC_ABOUT), frame);
         check = rectIn(GetDlgItem(frame, IDC_CHECK_VERSION), frame);
         PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
         if (waitForPage(frame, IDD_ANALYSIS)) {
-            analysisPage = rectIn(reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
+            analysisPage = rectIn(
+                reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
             GetWindowTextA(frame, text, sizeof text);
             analysisCaption = text;
         }

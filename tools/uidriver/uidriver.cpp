@@ -80,7 +80,9 @@ HWND waitForFrame(double seconds) {
     }
 }
 
-HWND frame() { return waitForFrame(10); }
+HWND frame() {
+    return waitForFrame(10);
+}
 
 HWND currentPage(HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -160,8 +162,8 @@ class RemoteBuffer {
     RemoteBuffer(HWND window, size_t size) : size_(size) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
-                               process);
+        process_ =
+            OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
         if (process_)
             address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
         if (!address_)
@@ -205,7 +207,8 @@ void printList(HWND list) {
         HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
         int columns = header ? (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0) : 1;
         int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-        bool checkBoxes = SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES;
+        bool checkBoxes =
+            SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES;
         for (int row = 0; row < rows; ++row) {
             if (checkBoxes) {
                 UINT state = (UINT)SendMessageA(list, LVM_GETITEMSTATE, row, LVIS_STATEIMAGEMASK);
@@ -254,8 +257,8 @@ void selectCombo(HWND combo, const char *choice, bool keyboard) {
     // closing the list. Either may open a dialog (a warning): do not wait.
     DWORD_PTR ignored;
     SendMessageTimeoutA(GetParent(combo), WM_COMMAND,
-                        MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo,
-                        SMTO_NORMAL, 1000, &ignored);
+                        MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE), (LPARAM)combo, SMTO_NORMAL,
+                        1000, &ignored);
     if (!keyboard)
         SendMessageTimeoutA(combo, CB_SHOWDROPDOWN, FALSE, 0, SMTO_NORMAL, 1000, &ignored);
 }
@@ -285,8 +288,8 @@ int buttonId(const char *name) {
     struct {
         const char *name;
         int id;
-    } names[] = {{"IDOK", IDOK},         {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},
-                 {"IDRETRY", IDRETRY},   {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},
+    } names[] = {{"IDOK", IDOK},       {"IDCANCEL", IDCANCEL}, {"IDABORT", IDABORT},
+                 {"IDRETRY", IDRETRY}, {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},
                  {"IDNO", IDNO}};
     for (const auto &entry : names)
         if (lstrcmpiA(entry.name, name) == 0)
