@@ -53,8 +53,7 @@ TEST_F(GetUrlTest, OneReadIntoTheCallersBufferAndTwoLogLines) {
 }
 
 TEST_F(GetUrlTest, UnreachableServerFailsWithoutLogLines) {
-    // The service's port plus one on the same loopback is not listening...
-    // rather than guessing, use port 1, which nothing serves in the tests.
+    // Nothing listens on port 1 of the loopback.
     char buffer[16];
     EXPECT_FALSE(GetUrl("http://127.0.0.1:1/utilities/rwin.asp", buffer, 15));
     EXPECT_STREQ(buffer, "");
