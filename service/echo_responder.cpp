@@ -22,7 +22,9 @@
 namespace {
 
 volatile std::sig_atomic_t Stop = 0;
-void onSignal(int) { Stop = 1; }
+void onSignal(int) {
+    Stop = 1;
+}
 
 uint16_t checksum(const unsigned char *data, size_t size) {
     uint32_t sum = 0;
@@ -64,8 +66,10 @@ int main(int argc, char **argv) {
         int timeout = 100;
         auto now = std::chrono::steady_clock::now();
         if (!queue.empty()) {
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(queue.front().due - now);
-            timeout = wait.count() < 0 ? 0 : static_cast<int>(std::min<long long>(wait.count(), 100));
+            auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(queue.front().due - now);
+            timeout =
+                wait.count() < 0 ? 0 : static_cast<int>(std::min<long long>(wait.count(), 100));
         }
         pollfd p = {s, POLLIN, 0};
         if (poll(&p, 1, timeout) > 0 && (p.revents & POLLIN)) {

@@ -28,21 +28,20 @@ namespace {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
-    std::string blacklist;      // file served as the startup blacklist
-    long long kbps = 2048;      // speed test rate; 0 = as fast as possible
-    std::string latestVersion;  // newest program version offered, e.g. 1.6.0.0
-    std::string installerUrl;   // its installer
-    bool misbehave = false;     // test endpoints with broken replies
+    std::string blacklist;     // file served as the startup blacklist
+    long long kbps = 2048;     // speed test rate; 0 = as fast as possible
+    std::string latestVersion; // newest program version offered, e.g. 1.6.0.0
+    std::string installerUrl;  // its installer
+    bool misbehave = false;    // test endpoints with broken replies
 };
 
 std::atomic<bool> Stopping{false};
 std::mutex LogMutex;
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
-                 "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
-                 "         [--latest-version X.Y.Z.W --installer-url URL] [--misbehave]\n");
+    std::fprintf(stderr, "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
+                         "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
+                         "         [--latest-version X.Y.Z.W --installer-url URL] [--misbehave]\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &options) {
@@ -96,11 +95,20 @@ std::string htmlEscape(const std::string &text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -178,8 +186,9 @@ void serveSpeedTest(httplib::Response &response, long long kbps, long long size)
 // Replies that break the rules, for the program's tests. Each is bounded in
 // size and time.
 void addMisbehavingEndpoints(httplib::Server &server) {
-    server.Get("/misbehave/empty",
-               [](const httplib::Request &, httplib::Response &r) { r.set_content("", "text/plain"); });
+    server.Get("/misbehave/empty", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("", "text/plain");
+    });
     server.Get("/misbehave/text", [](const httplib::Request &, httplib::Response &r) {
         r.set_content("not a number\n", "text/plain");
     });
@@ -201,13 +210,14 @@ void addMisbehavingEndpoints(httplib::Server &server) {
     });
     // Announces 1000 bytes, sends 100 and closes.
     server.Get("/misbehave/short", [](const httplib::Request &, httplib::Response &r) {
-        r.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset > 0)
-                return false;
-            std::string part(100, 's');
-            sink.write(part.data(), part.size());
-            return true;
-        });
+        r.set_content_provider(1000, "text/plain",
+                               [](size_t offset, size_t, httplib::DataSink &sink) {
+                                   if (offset > 0)
+                                       return false;
+                                   std::string part(100, 's');
+                                   sink.write(part.data(), part.size());
+                                   return true;
+                               });
         r.set_header("Connection", "close");
     });
     // Announces 100 bytes and sends 1000.
@@ -235,34 +245,34 @@ void addMisbehavingEndpoints(httplib::Server &server) {
     server.Get("/misbehave/stall", [](const httplib::Request &q, httplib::Response &r) {
         int seconds = q.has_param("seconds") ? intParam(q, "seconds") : 30;
         seconds = std::max(0, std::min(seconds, 120));
-        r.set_content_provider(
-            100000, "application/octet-stream",
-            [seconds](size_t offset, size_t, httplib::DataSink &sink) {
-                if (offset > 0) {
-                    pause(seconds * 1000LL);
-                    return false;
-                }
-                std::string part(1000, 'z');
-                sink.write(part.data(), part.size());
-                return true;
-            });
+        r.set_content_provider(100000, "application/octet-stream",
+                               [seconds](size_t offset, size_t, httplib::DataSink &sink) {
+                                   if (offset > 0) {
+                                       pause(seconds * 1000LL);
+                                       return false;
+                                   }
+                                   std::string part(1000, 'z');
+                                   sink.write(part.data(), part.size());
+                                   return true;
+                               });
         r.set_header("Connection", "close");
     });
 }
 
 void addEndpoints(httplib::Server &server, const Options &options) {
-    server.Get("/utilities/startup.txt", [&options](const httplib::Request &, httplib::Response &r) {
-        std::ifstream file(options.blacklist, std::ios::binary);
-        if (options.blacklist.empty() || !file) {
-            r.status = 404;
-            r.set_content(page("Not found", "<p>No blacklist is configured.</p>"), "text/html");
-            return;
-        }
-        std::ostringstream content;
-        content << file.rdbuf();
-        r.set_content(content.str(), "text/plain");
-        r.set_header("Cache-Control", "no-cache");
-    });
+    server.Get(
+        "/utilities/startup.txt", [&options](const httplib::Request &, httplib::Response &r) {
+            std::ifstream file(options.blacklist, std::ios::binary);
+            if (options.blacklist.empty() || !file) {
+                r.status = 404;
+                r.set_content(page("Not found", "<p>No blacklist is configured.</p>"), "text/html");
+                return;
+            }
+            std::ostringstream content;
+            content << file.rdbuf();
+            r.set_content(content.str(), "text/plain");
+            r.set_header("Cache-Control", "no-cache");
+        });
 
     server.Get("/utilities/rwin.asp", [&options](const httplib::Request &q, httplib::Response &r) {
         // For tests: a previous window of -1 to -4 asks for a broken answer.

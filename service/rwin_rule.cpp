@@ -5,7 +5,7 @@ namespace {
 struct LineDefaults {
     const char *lanSpeed;
     int mtu;
-    int kbps; // assumed line speed when neither class nor measurement says
+    int kbps;  // assumed line speed when neither class nor measurement says
     int rttMs; // assumed round trip when the ping failed
 };
 

@@ -83,8 +83,8 @@ class Service {
 
 TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     std::string blacklist = SERVICE_SOURCE_DIR "/../tests/internet/data/startup.txt";
-    Service service({"--blacklist", blacklist, "--latest-version", "1.6.0.0",
-                     "--installer-url", "http://127.0.0.1/setup.exe"});
+    Service service({"--blacklist", blacklist, "--latest-version", "1.6.0.0", "--installer-url",
+                     "http://127.0.0.1/setup.exe"});
     ASSERT_GT(service.port(), 0);
     httplib::Client client("127.0.0.1", service.port());
     client.set_read_timeout(5, 0);
@@ -114,8 +114,8 @@ TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
         EXPECT_EQ(got->body, c.answer) << c.version;
     }
 
-    for (const char *path : {"/", "/store/service.asp?Affiliate=A1",
-                             "/tralvisk/SWDetail.asp?fn=%3Cscript%3E.exe"}) {
+    for (const char *path :
+         {"/", "/store/service.asp?Affiliate=A1", "/tralvisk/SWDetail.asp?fn=%3Cscript%3E.exe"}) {
         got = client.Get(path);
         ASSERT_TRUE(got) << path;
         EXPECT_EQ(got->status, 200) << path;
@@ -131,8 +131,7 @@ TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     EXPECT_EQ(service.stop(), 0);
     std::string log = service.log();
     EXPECT_NE(log.find("127.0.0.1 GET /utilities/startup.txt 200 "), std::string::npos) << log;
-    EXPECT_NE(log.find("127.0.0.1 GET /update/check.asp?aff=x&ver=2.0 200 8\n"),
-              std::string::npos)
+    EXPECT_NE(log.find("127.0.0.1 GET /update/check.asp?aff=x&ver=2.0 200 8\n"), std::string::npos)
         << log;
     EXPECT_NE(log.find("stopped\n"), std::string::npos) << log;
 }

@@ -54,8 +54,8 @@ bool OpenHttpUrl(HINTERNET session, const char *url, DWORD flags, DWORD timeoutM
     parts.dwExtraInfoLength = sizeof extra;
     if (!InternetCrackUrlA(url, 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP)
         return false;
-    opened.connection = InternetConnectA(session, host, parts.nPort, nullptr, nullptr,
-                                         INTERNET_SERVICE_HTTP, 0, 0);
+    opened.connection =
+        InternetConnectA(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (!opened.connection)
         return false;
     // Set here, before the request exists: a request takes its connection's
@@ -67,8 +67,8 @@ bool OpenHttpUrl(HINTERNET session, const char *url, DWORD flags, DWORD timeoutM
     InternetSetOptionA(opened.connection, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs,
                        sizeof timeoutMs);
     std::string object = std::string(path[0] ? path : "/") + extra;
-    opened.request = HttpOpenRequestA(opened.connection, "GET", object.c_str(), nullptr,
-                                      nullptr, nullptr, flags, 0);
+    opened.request = HttpOpenRequestA(opened.connection, "GET", object.c_str(), nullptr, nullptr,
+                                      nullptr, flags, 0);
     if (!opened.request || !HttpSendRequestA(opened.request, nullptr, 0, nullptr, 0)) {
         CloseHttpUrl(opened);
         return false;
@@ -157,8 +157,7 @@ void UrlDownload::transfer() {
         return;
     }
     HttpRequest opened;
-    if (OpenHttpUrl(session, url_.c_str(), INTERNET_FLAG_TRANSFER_BINARY, HttpTimeoutMs,
-                    opened)) {
+    if (OpenHttpUrl(session, url_.c_str(), INTERNET_FLAG_TRANSFER_BINARY, HttpTimeoutMs, opened)) {
         HINTERNET request = opened.request;
         char header[64] = "";
         DWORD size = sizeof header - 1;
@@ -202,8 +201,8 @@ std::string GetComputerId() {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         DWORD type = 0;
         DWORD size = sizeof id;
-        found = RegQueryValueExA(key, "ComputerId", nullptr, &type,
-                                 reinterpret_cast<BYTE *>(&id), &size) == ERROR_SUCCESS &&
+        found = RegQueryValueExA(key, "ComputerId", nullptr, &type, reinterpret_cast<BYTE *>(&id),
+                                 &size) == ERROR_SUCCESS &&
                 size == sizeof id;
         RegCloseKey(key);
     }

@@ -74,6 +74,5 @@ struct HttpRequest {
 // but with connect, send and receive time-outs of `timeoutMs` that hold for
 // every read (some WinINet versions ignore a session's time-outs for
 // InternetOpenUrl). The request has been sent; any HTTP status counts.
-bool OpenHttpUrl(void *session, const char *url, DWORD flags, DWORD timeoutMs,
-                 HttpRequest &opened);
+bool OpenHttpUrl(void *session, const char *url, DWORD flags, DWORD timeoutMs, HttpRequest &opened);
 void CloseHttpUrl(HttpRequest &opened);

@@ -31,7 +31,9 @@ std::string VendorServerAddress() {
     return configuredAddress(host, port);
 }
 
-std::string VendorUrl(const char *path) { return VendorServerAddress() + path; }
+std::string VendorUrl(const char *path) {
+    return VendorServerAddress() + path;
+}
 
 std::string VendorHostName() {
     std::string host;

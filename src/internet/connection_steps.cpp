@@ -3,6 +3,10 @@
 #include "app/vendor_server.h"
 #include "internet/connection_tests.h"
 
-bool runDownloadTest(int &kbps) { return downloadTest(VendorUrl(DownloadTestPath).c_str(), kbps); }
+bool runDownloadTest(int &kbps) {
+    return downloadTest(VendorUrl(DownloadTestPath).c_str(), kbps);
+}
 
-int runPing() { return pingHost(VendorHostName().c_str()); }
+int runPing() {
+    return pingHost(VendorHostName().c_str());
+}

@@ -1,9 +1,11 @@
 #include "internet/connection_tests.h"
 
-// winsock.h (version 1.1, wsock32.dll) comes with windows.h.
+// winsock.h (version 1.1, wsock32.dll) comes with windows.h. The ICMP
+// declarations need ipexport.h first.
 #include <ipexport.h>
-#include <icmpapi.h>
 #include <wininet.h>
+
+#include <icmpapi.h>
 
 #include "app/http_fetch.h"
 #include "app/log.h"

@@ -15,10 +15,10 @@ bool downloadTest(const char *url, int &kbps);
 
 // Results of pingHost besides a round-trip time of 0 ms or more.
 enum PingError {
-    PingNoReply = -1,     // no echo reply within 2000 ms
-    PingNoSockets = -2,   // the sockets library could not be started
-    PingNoAddress = -3,   // the name is valid but has no address
-    PingUnresolved = -4,  // neither a known name nor a dotted address
+    PingNoReply = -1,    // no echo reply within 2000 ms
+    PingNoSockets = -2,  // the sockets library could not be started
+    PingNoAddress = -3,  // the name is valid but has no address
+    PingUnresolved = -4, // neither a known name nor a dotted address
 };
 const DWORD PingTimeoutMs = 2000;
 

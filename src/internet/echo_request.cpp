@@ -17,8 +17,8 @@ uint16_t internetChecksum(const uint8_t *data, size_t size) {
     return static_cast<uint16_t>(~sum);
 }
 
-void buildEchoRequest(uint8_t (&request)[EchoRequestSize], uint16_t identifier,
-                      uint16_t sequence, uint32_t tickCount) {
+void buildEchoRequest(uint8_t (&request)[EchoRequestSize], uint16_t identifier, uint16_t sequence,
+                      uint32_t tickCount) {
     std::memset(request, 0, sizeof request);
     request[0] = 8; // echo request
     request[1] = 0;

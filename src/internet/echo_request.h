@@ -14,5 +14,5 @@ uint16_t internetChecksum(const uint8_t *data, size_t size);
 
 // Type 8, code 0, checksum, identifier, sequence number, tick count, then 32
 // bytes of 'E'.
-void buildEchoRequest(uint8_t (&request)[EchoRequestSize], uint16_t identifier,
-                      uint16_t sequence, uint32_t tickCount);
+void buildEchoRequest(uint8_t (&request)[EchoRequestSize], uint16_t identifier, uint16_t sequence,
+                      uint32_t tickCount);

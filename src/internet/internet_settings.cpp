@@ -18,7 +18,8 @@
 
 namespace {
 
-const char InternetSettingsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+const char InternetSettingsKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const char CacheKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content";
 const char TcpipKey[] = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
@@ -52,8 +53,8 @@ struct SpeedClass {
 
 const SpeedClass &speedClass(int choice) {
     static const SpeedClass classes[] = {
-        {"defRateSpeed1", 0, 0},       {"defRateSpeed2", 100, 1000},
-        {"defRateSpeed3", 1000, 3000}, {"defRateSpeed4", 3000, 6000},
+        {"defRateSpeed1", 0, 0},        {"defRateSpeed2", 100, 1000},
+        {"defRateSpeed3", 1000, 3000},  {"defRateSpeed4", 3000, 6000},
         {"defRateSpeed5", 6000, 15000},
     };
     return choice >= 1 && choice <= 4 ? classes[choice] : classes[0];
@@ -74,6 +75,7 @@ struct SettingRow {
 };
 
 // In comparison order.
+// clang-format off
 const SettingRow Settings[] = {
     {"Use_HTTP1_1", NtFamily, HKEY_CURRENT_USER, InternetSettingsKey, "EnableHttp1_1", REG_DWORD, Fixed, "1"},
     {"Proxy_HTTP1_1", NtFamily, HKEY_CURRENT_USER, InternetSettingsKey, "ProxyHttp1.1", REG_DWORD, Fixed, "1"},
@@ -99,6 +101,7 @@ const SettingRow Settings[] = {
     {"Maximum_connections", BothFamilies, HKEY_CURRENT_USER, InternetSettingsKey, "MaxConnectionsPerServer", REG_DWORD, Fixed, "6"},
     {"Maximum_1_0_connections", BothFamilies, HKEY_CURRENT_USER, InternetSettingsKey, "MaxConnectionsPer1_0Server", REG_DWORD, Fixed, "6"},
 };
+// clang-format on
 
 uint32_t hiveNumber(HKEY hive) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hive));
@@ -198,11 +201,20 @@ void analyzeInternetSettings(const InternetSettingsInputs &inputs,
             continue;
         const char *recommended = row.fixed;
         switch (row.recommended) {
-        case Fixed: break;
-        case Mtu: recommended = connection.mtu; break;
-        case Rwin: recommended = rwinText; break;
-        case BlackHole: recommended = connection.blackHole; break;
-        case DupAcks: recommended = dupAcks; break;
+        case Fixed:
+            break;
+        case Mtu:
+            recommended = connection.mtu;
+            break;
+        case Rwin:
+            recommended = rwinText;
+            break;
+        case BlackHole:
+            recommended = connection.blackHole;
+            break;
+        case DupAcks:
+            recommended = dupAcks;
+            break;
         }
         if (row.recommended == Rwin && rwin <= 0)
             continue;
@@ -219,8 +231,8 @@ void analyzeInternetSettings(const InternetSettingsInputs &inputs,
     for (size_t i = first; i < commands.size(); ++i) {
         const RegistryCommand &c = commands[i];
         LogWrite("~ INet RegKey Cmd %d, %p\\%s %s='%s'\n", static_cast<int>(c.command),
-                 reinterpret_cast<void *>(static_cast<uintptr_t>(c.hive)), c.keyPath,
-                 c.valueName, c.data);
+                 reinterpret_cast<void *>(static_cast<uintptr_t>(c.hive)), c.keyPath, c.valueName,
+                 c.data);
     }
 }
 

@@ -54,10 +54,11 @@ TEST_F(DownloadTest, FailsWithoutASecondOfMeasuring) {
 TEST(PingHost, AnswersWithATimeOrAnError) {
     EXPECT_GE(pingHost("127.0.0.1"), 0);
     EXPECT_GE(pingHost("localhost"), 0);
-    EXPECT_EQ(pingHost("300.1.2.3"), TestNetworkIsolated() ? PingUnresolved : pingHost("300.1.2.3"));
     if (!TestNetworkIsolated())
         GTEST_SKIP() << "looking up an unknown name would ask a name server";
+    // Neither a name that resolves nor a dotted address.
     EXPECT_EQ(pingHost("no-such-host.invalid"), PingUnresolved);
+    EXPECT_EQ(pingHost("300.1.2.3"), PingUnresolved);
 }
 
 TEST(PingHost, AverageCountsOnlyTimesAboveZero) {

@@ -88,10 +88,18 @@ void nothing() {}
 TEST_F(FarHostTest, AnalysisOfACableConnection) {
     // The real connection and settings steps; the scanners of the rest of
     // the machine are left out.
-    const AnalysisSteps steps = {nothingWith, nothingWith,  nothingWith,
-                                 runDownloadTest, runPing,  analyzeInternetSettings,
-                                 nothingWithStartup, nothing, nothing,
-                                 nothing,     nothing,      nothingWithPrograms,
+    const AnalysisSteps steps = {nothingWith,
+                                 nothingWith,
+                                 nothingWith,
+                                 runDownloadTest,
+                                 runPing,
+                                 analyzeInternetSettings,
+                                 nothingWithStartup,
+                                 nothing,
+                                 nothing,
+                                 nothing,
+                                 nothing,
+                                 nothingWithPrograms,
                                  nothing};
     Findings.ConnectionType = 2;
     MaxRateChoice = 1; // 100 kbit/s to 1 Mbit/s
@@ -119,8 +127,8 @@ TEST_F(FarHostTest, AnalysisOfACableConnection) {
     EXPECT_NE(text.find("--- Request RWIN value from server ---\r\nRequest URL = " + farServer() +
                         "/utilities/rwin.asp?LanSpeed=lansafe&lbspeed=100&ubspeed=1000&download=" +
                         std::to_string(Findings.downloadKbps) +
-                        "&upload=0&ping=" + std::to_string(Findings.pingMs) + "&os=" +
-                        OsCodeName() + "&prevRWIN=0&ComputerId="),
+                        "&upload=0&ping=" + std::to_string(Findings.pingMs) +
+                        "&os=" + OsCodeName() + "&prevRWIN=0&ComputerId="),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("New RWIN value calculated on server: " + std::to_string(rwin) + "\r\n"),

@@ -53,8 +53,7 @@ TEST_F(GetUrlTest, OneReadIntoTheCallersBufferAndTwoLogLines) {
 }
 
 TEST_F(GetUrlTest, UnreachableServerFailsWithoutLogLines) {
-    // The service's port plus one on the same loopback is not listening...
-    // rather than guessing, use port 1, which nothing serves in the tests.
+    // Nothing listens on port 1 of the loopback.
     char buffer[16];
     EXPECT_FALSE(GetUrl("http://127.0.0.1:1/utilities/rwin.asp", buffer, 15));
     EXPECT_STREQ(buffer, "");
@@ -92,10 +91,10 @@ TEST_F(UrlDownloadTest, TakesTheAnnouncedLengthAtMost) {
     const Case cases[] = {
         {"/utilities/startup.txt", static_cast<int>(blacklist.size()),
          static_cast<int>(blacklist.size()), blacklist},
-        {"/misbehave/no-length", 0, 0, ""},           // no Content-Length: nothing
-        {"/misbehave/long", 100, 100, std::string(100, 'l')}, // cut at the length
+        {"/misbehave/no-length", 0, 0, ""},                     // no Content-Length: nothing
+        {"/misbehave/long", 100, 100, std::string(100, 'l')},   // cut at the length
         {"/misbehave/short", 100, 1000, std::string(100, 's')}, // ends early
-        {"/misbehave/huge-length", 0, 0, ""},         // cannot be allocated
+        {"/misbehave/huge-length", 0, 0, ""},                   // cannot be allocated
         {"/misbehave/empty", 0, 0, ""},
         {"/no/such/file", 0, 0, ""}, // an error page has a length...
     };
@@ -188,7 +187,8 @@ TEST_F(ComputerIdTest, FormatsTheStoredGuidFieldByField) {
         bytes[i] = static_cast<unsigned char>(i);
     machine.setBinary(SettingsKeyPath, "ComputerId", bytes, 16);
     // The first three fields are numbers in the machine's byte order.
-    EXPECT_EQ(GetComputerId(), "03020100050407060809" "0a0b0c0d0e0f");
+    EXPECT_EQ(GetComputerId(), "03020100050407060809"
+                               "0a0b0c0d0e0f");
 }
 
 TEST_F(ComputerIdTest, AValueOfTheWrongSizeIsReplaced) {

@@ -43,11 +43,12 @@ TEST(ContentLength, OnlyDecimalLengthsThatCanBeAllocated) {
         int length;
     };
     const Case cases[] = {
-        {"0", true, 0},          {"1024", true, 1024},     {" 17 ", true, 17},
-        {"2147483646", true, 2147483646},                   {"2147483647", false, 0},
-        {"99999999999999999999", false, 0},                 {"-5", false, 0},
-        {"+5", false, 0},        {"12abc", false, 0},      {"", false, 0},
-        {"abc", false, 0},       {"1 2", false, 0},
+        {"0", true, 0},           {"1024", true, 1024},
+        {" 17 ", true, 17},       {"2147483646", true, 2147483646},
+        {"2147483647", false, 0}, {"99999999999999999999", false, 0},
+        {"-5", false, 0},         {"+5", false, 0},
+        {"12abc", false, 0},      {"", false, 0},
+        {"abc", false, 0},        {"1 2", false, 0},
     };
     for (const Case &c : cases) {
         int length = -1;
@@ -62,11 +63,19 @@ TEST(ReplyNumber, TheDecimalNumberAtTheStart) {
         int number;
     };
     const Case cases[] = {
-        {"64240", 64240},        {"64240\r\n", 64240},  {" \t\r\n372300 bytes", 372300},
-        {"-1", -1},              {"+8", 8},             {"0", 0},
-        {"", 0},                 {"abc 64240", 0},      {"-", 0},
-        {"2147483647", 2147483647},                     {"2147483648", 0},
-        {"-2147483648", -2147483647 - 1},               {"99999999999999999999", 0},
+        {"64240", 64240},
+        {"64240\r\n", 64240},
+        {" \t\r\n372300 bytes", 372300},
+        {"-1", -1},
+        {"+8", 8},
+        {"0", 0},
+        {"", 0},
+        {"abc 64240", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"99999999999999999999", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(replyLeadingNumber(c.reply), c.number) << c.reply;

@@ -5,8 +5,8 @@
 #include "app/globals.h"
 #include "app/language_file.h"
 #include "app/log.h"
-#include "internet/internet_settings.h"
 #include "changes/session_files.h"
+#include "internet/internet_settings.h"
 #include "internet/setting_change.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
@@ -17,7 +17,8 @@
 namespace {
 
 const char IS[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-const char Cache[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content";
+const char Cache[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Content";
 const char TP[] = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
 const char Interfaces[] = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces";
 const char MSTCP[] = "System\\CurrentControlSet\\Services\\VxD\\MSTCP";
@@ -117,15 +118,16 @@ TEST(InternetSettings, CableOnWindowsXp) {
     analyzeInternetSettings(in, scene.commands, scene.restore);
 
     // lansafe: 3000 kbit/s × 50 ms / 8 = 18750 bytes, 13 segments of 1452.
-    expectProposals(scene, {{"ProxyHttp1.1", "1", "0", CommandSetValue, "0"},
-                            {"SyncMode5", "4", "(not set)", CommandDeleteValue, ""},
-                            {"CacheLimit", "81920", "5000", CommandSetValue, "5000"},
-                            {"MTU", "1492", "(not set)", CommandDeleteValue, ""},
-                            {"TcpWindowSize", "18876", "8760", CommandSetValue, "8760"},
-                            {"EnablePMTUBHDetect", "1", "0", CommandSetValue, "0"},
-                            {"TcpMaxDupAcks", "2", "50", CommandSetValue, nullptr},
-                            {"Tcp1323Opts", "1", "(not set)", CommandDeleteValue, ""},
-                            {"MaxConnectionsPer1_0Server", "6", "(not set)", CommandDeleteValue, ""}});
+    expectProposals(scene,
+                    {{"ProxyHttp1.1", "1", "0", CommandSetValue, "0"},
+                     {"SyncMode5", "4", "(not set)", CommandDeleteValue, ""},
+                     {"CacheLimit", "81920", "5000", CommandSetValue, "5000"},
+                     {"MTU", "1492", "(not set)", CommandDeleteValue, ""},
+                     {"TcpWindowSize", "18876", "8760", CommandSetValue, "8760"},
+                     {"EnablePMTUBHDetect", "1", "0", CommandSetValue, "0"},
+                     {"TcpMaxDupAcks", "2", "50", CommandSetValue, nullptr},
+                     {"Tcp1323Opts", "1", "(not set)", CommandDeleteValue, ""},
+                     {"MaxConnectionsPer1_0Server", "6", "(not set)", CommandDeleteValue, ""}});
     EXPECT_STREQ(scene.commands[0].label, GetText("TcpIP", "Proxy_HTTP1_1"));
     EXPECT_EQ(scene.commands[0].hive, HiveCurrentUser);
     EXPECT_EQ(scene.commands[4].hive, HiveLocalMachine);
@@ -140,22 +142,30 @@ TEST(InternetSettings, CableOnWindowsXp) {
                       "/utilities/rwin.asp?LanSpeed=lansafe&lbspeed=1000&ubspeed=3000&download=2000"
                       "&upload=0&ping=50&os=winxp&prevRWIN=8760&ComputerId=" +
                       TestComputerId;
-    EXPECT_EQ(scene.rwinBlock(), "--- Request RWIN value from server ---\r\n"
-                                 "Request URL = " + url + "\r\n"
-                                 "Connection type(conntype): Cable or DSL(lansafe)\r\n"
-                                 "Download rate speed = 1 to 3 Mbit/s(lbspeed=1000, ubspeed=3000)\r\n"
-                                 "Download tested speed(download) = 2000 kbps\r\n"
-                                 "Ping timeout(ping) = 50 ms\r\n"
-                                 "OS(os) = winxp\r\n"
-                                 "Previous RWIN value(prev) = 8760\r\n"
-                                 "--> GetURL " + url + "\r\n"
-                                 "--> (returned 5 chars) 18876\r\n"
-                                 "New RWIN value calculated on server: 18876\r\n"
-                                 "--- finished requesting RWIN value ---\r\n");
+    EXPECT_EQ(scene.rwinBlock(),
+              "--- Request RWIN value from server ---\r\n"
+              "Request URL = " +
+                  url +
+                  "\r\n"
+                  "Connection type(conntype): Cable or DSL(lansafe)\r\n"
+                  "Download rate speed = 1 to 3 Mbit/s(lbspeed=1000, ubspeed=3000)\r\n"
+                  "Download tested speed(download) = 2000 kbps\r\n"
+                  "Ping timeout(ping) = 50 ms\r\n"
+                  "OS(os) = winxp\r\n"
+                  "Previous RWIN value(prev) = 8760\r\n"
+                  "--> GetURL " +
+                  url +
+                  "\r\n"
+                  "--> (returned 5 chars) 18876\r\n"
+                  "New RWIN value calculated on server: 18876\r\n"
+                  "--- finished requesting RWIN value ---\r\n");
     std::string log = scene.log();
     EXPECT_NE(log.find("--- finished requesting RWIN value ---\r\n"
-                       "~ INet RegKey Cmd 1, 80000001\\" + std::string(IS) + " ProxyHttp1.1='1'\r\n"
-                       "~ INet RegKey Cmd 1, 80000001\\" + IS + " SyncMode5='4'\r\n"),
+                       "~ INet RegKey Cmd 1, 80000001\\" +
+                       std::string(IS) +
+                       " ProxyHttp1.1='1'\r\n"
+                       "~ INet RegKey Cmd 1, 80000001\\" +
+                       IS + " SyncMode5='4'\r\n"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("~ INet RegKey Cmd 1, 80000002\\" + std::string(TP) +
@@ -244,8 +254,8 @@ TEST(InternetSettings, RequestUrlForEveryConnectionTypeAndSpeedClass) {
     RegistryOverride machine(HKEY_LOCAL_MACHINE);
     machine.setString(SettingsKeyPath, "VendorServer", "http://vendor.test:81");
     const char *lanSpeed[] = {"", "dialup", "lansafe", "lanmax", ""};
-    const char *bounds[] = {"lbspeed=0&ubspeed=0", "lbspeed=100&ubspeed=1000",
-                            "lbspeed=1000&ubspeed=3000", "lbspeed=3000&ubspeed=6000",
+    const char *bounds[] = {"lbspeed=0&ubspeed=0",        "lbspeed=100&ubspeed=1000",
+                            "lbspeed=1000&ubspeed=3000",  "lbspeed=3000&ubspeed=6000",
                             "lbspeed=6000&ubspeed=15000", "lbspeed=0&ubspeed=0"};
     for (int type = 1; type <= 4; ++type)
         for (int choice = -1; choice <= 5; ++choice) {
@@ -316,9 +326,9 @@ TEST(InternetSettings, CacheLimitOnlyWhenFarFromSensible) {
         DWORD limit; // 0: no value
         bool proposed;
     };
-    for (Case c : {Case{"50000", 50000, false}, Case{"5000", 5000, true},
-                   Case{"200000", 200000, true}, Case{"11000", 11000, false},
-                   Case{"100000", 100000, false}, Case{"missing", 0, false}}) {
+    for (Case c :
+         {Case{"50000", 50000, false}, Case{"5000", 5000, true}, Case{"200000", 200000, true},
+          Case{"11000", 11000, false}, Case{"100000", 100000, false}, Case{"missing", 0, false}}) {
         Scene scene;
         if (c.limit)
             scene.user.setDword(Cache, "CacheLimit", c.limit);
@@ -359,8 +369,8 @@ TEST(PrepareSettingChange, ComparesWhatIsStoredWithTheRecommendation) {
          CommandSetValue},
         {"case counts", REG_SZ, REG_SZ, std::string("abc\0", 4), "ABC", true, "abc",
          CommandSetValue},
-        {"too long to undo", REG_SZ, REG_SZ, std::string(300, 'x') + '\0', "1", false,
-         "(not set)", 0},
+        {"too long to undo", REG_SZ, REG_SZ, std::string(300, 'x') + '\0', "1", false, "(not set)",
+         0},
         {"other type", REG_BINARY, REG_BINARY, one, "1", false, "(not set)", 0},
     };
     LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str());
