@@ -30,9 +30,19 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 mkdir -p "$install_dir"
 cp -r "$build/win32/program/." "$install_dir/"
+# Something for the check-up to find: leftovers of installers and programs
+# in the Windows temporary folder (made again for every run).
+junk="$WINEPREFIX/drive_c/windows/temp"
+mkdir -p "$junk/setup-4711" "$junk/~cache"
+for i in 1 2 3 4 5 6; do head -c $((i * 70000)) /dev/zero > "$junk/setup-4711/part$i.cab"; done
+for i in 1 2 3; do head -c $((i * 1500)) /dev/zero > "$junk/~cache/~df$i.tmp"; done
+head -c 250000 /dev/zero > "$junk/install.log"
 source "$root/tools/vendor-service.sh"
 start_vendor_service "$build"
 trap stop_vendor_service EXIT
+# The service setup ran Wine without a screen: let that Wine session end, so
+# that the program's session starts on the screen chosen below.
+wineserver -w
 log="$install_dir/vantrel_log.txt"
 screenshots="$root/$build/screenshots"
 mkdir -p "$screenshots"
@@ -59,9 +69,15 @@ else
         # The road a user takes so far: the introduction page, then Next to
         # the analysis page.
         shot intro
-        ui next && ui wait-page 102 10 && sleep 0.5 && shot analysis
-        # The other pages cannot be reached yet; show them for a look.
-        for page in 114 115 133 116 117 109 105 113; do
+        # No Internet tests on the demo's loopback connection: the analysis
+        # then runs its other steps without asking anything.
+        ui select-combo 1004 "No Internet connection" >/dev/null
+        if ui next && ui wait-page 102 10; then
+            ui click 1022 && ui wait-visible 1047 300 >/dev/null && sleep 0.5 && shot analysis
+            ui next && ui wait-page 114 10 && sleep 0.5 && shot files
+        fi
+        # The other pages cannot be reached on the road yet; show them for a look.
+        for page in 115 133 116 117 109 105 113; do
             ui show-page "$page" && sleep 0.5 && shot "page-$page"
         done
         ui show-page 101 >/dev/null 2>&1 && ui cancel
