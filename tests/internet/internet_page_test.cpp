@@ -110,6 +110,7 @@ TEST_F(InternetPage, NothingProposedClearsAndDisablesTheBox) {
     EXPECT_TRUE(visible(IDC_NO_PROBLEMS));
     EXPECT_EQ(text(IDC_NO_PROBLEMS),
               "Your Internet settings already match the recommended values.");
+    EXPECT_FALSE(visible(IDC_INET_LIST)) << "the text stands in the list's place";
     EXPECT_FALSE(enabled(IDC_INET_LIST));
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(text(IDC_DOWNLOAD_SPEED), "Download speed = 0 kbit/s");
@@ -125,6 +126,7 @@ TEST_F(InternetPage, EachProposalIsARowWithItsValuesAndLocation) {
     show();
     EXPECT_TRUE(ticked());
     EXPECT_TRUE(enabled(IDC_INET_OPTIMIZE));
+    EXPECT_TRUE(visible(IDC_INET_LIST));
     EXPECT_TRUE(enabled(IDC_INET_LIST));
     EXPECT_FALSE(visible(IDC_NO_PROBLEMS));
     EXPECT_EQ(text(IDC_TOP).find("top"), std::string::npos) << "relabelled from the language";
@@ -141,6 +143,10 @@ TEST_F(InternetPage, EachProposalIsARowWithItsValuesAndLocation) {
         item.cchTextMax = sizeof heading;
         SendMessageA(header, HDM_GETITEMA, column, (LPARAM)&item);
         EXPECT_STREQ(heading, headings[column]);
+        // Readable in full: the text and the header's margins.
+        int needed =
+            static_cast<int>(SendMessageA(list(), LVM_GETSTRINGWIDTHA, 0, (LPARAM)heading)) + 12;
+        EXPECT_GE(ListView_GetColumnWidth(list(), column), needed) << heading;
     }
 
     ASSERT_EQ(rows(), 2);
