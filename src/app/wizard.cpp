@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "analysis/analysis_page.h"
 #include "app/wizard_dialogs.h"
+#include "internet/internet_page.h"
 #include "junk_files/files_page.h"
 #include "resources/resource.h"
 #include "update/update_check.h"
@@ -25,11 +26,11 @@ struct PageEntry {
 
 // The pages in the order of Next.
 const PageEntry Pages[] = {
-    {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, AnalysisPageProc},
-    {IDD_FILES, FilesPageProc},          {IDD_INTERNET, ReviewPageProc},
-    {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, ReviewPageProc},
-    {IDD_PERFORMANCE, ReviewPageProc},   {IDD_OPTIMIZE, ReviewPageProc},
-    {IDD_RESULTS, ReviewPageProc},       {IDD_ROLLBACK, ReviewPageProc},
+    {IDD_INTRO, IntroPageProc},        {IDD_ANALYSIS, AnalysisPageProc},
+    {IDD_FILES, FilesPageProc},        {IDD_INTERNET, InternetPageProc},
+    {IDD_STARTUP, ReviewPageProc},     {IDD_REGISTRY, ReviewPageProc},
+    {IDD_PERFORMANCE, ReviewPageProc}, {IDD_OPTIMIZE, ReviewPageProc},
+    {IDD_RESULTS, ReviewPageProc},     {IDD_ROLLBACK, ReviewPageProc},
 };
 
 int bitmapHeight(HBITMAP bitmap) {

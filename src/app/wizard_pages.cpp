@@ -20,7 +20,6 @@ struct PageInfo {
 };
 
 const PageInfo PageTable[] = {
-    {IDD_INTERNET, "wizInet", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_STARTUP, "wizStartup", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_REGISTRY, "wizReg", PSWIZB_BACK | PSWIZB_NEXT},
     {IDD_PERFORMANCE, "wizPerf", PSWIZB_BACK | PSWIZB_NEXT},
