@@ -228,7 +228,7 @@ void pageShown(HWND page) {
 }
 
 bool askRetry(void *page) {
-    return ShowConnectionFailed(static_cast<HWND>(page)) == IDOK;
+    return showConnectionFailed(static_cast<HWND>(page)) == IDOK;
 }
 
 // Next: the page to go to.

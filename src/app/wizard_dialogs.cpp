@@ -90,7 +90,7 @@ void ShowPointToPointWarning(HWND owner) {
                     pointToPointProc, 0);
 }
 
-int ShowConnectionFailed(HWND owner) {
+int showConnectionFailed(HWND owner) {
     INT_PTR result =
         DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_CONNECTION_FAILED), owner,
                         connectionFailedProc, 0);

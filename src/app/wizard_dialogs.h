@@ -9,4 +9,4 @@ void ShowAboutBox(HWND owner);
 void ShowPointToPointWarning(HWND owner);
 // Tells that the vendor's server could not be reached; IDOK for "Retry",
 // IDCANCEL to go on without the Internet tests.
-int ShowConnectionFailed(HWND owner);
+int showConnectionFailed(HWND owner);

@@ -86,7 +86,7 @@ TEST_F(Dialogs, ConnectionFailedRetriesOrGivesUp) {
             else
                 PostMessageA(dialog, WM_CLOSE, 0, 0);
         });
-        int result = ShowConnectionFailed(nullptr);
+        int result = showConnectionFailed(nullptr);
         user.join();
         EXPECT_EQ(result, c.result) << c.button;
         EXPECT_EQ(message, GetText("dlgInternetConnectionFailed", "msg"));
