@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/wizard_dialogs.h"
 #include "junk_files/files_page.h"
+#include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
 #include "update/update_check.h"
 
@@ -26,7 +27,7 @@ struct PageEntry {
 const PageEntry Pages[] = {
     {IDD_INTRO, IntroPageProc},          {IDD_ANALYSIS, ReviewPageProc},
     {IDD_FILES, FilesPageProc},          {IDD_INTERNET, ReviewPageProc},
-    {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, ReviewPageProc},
+    {IDD_STARTUP, ReviewPageProc},       {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, ReviewPageProc},   {IDD_OPTIMIZE, ReviewPageProc},
     {IDD_RESULTS, ReviewPageProc},       {IDD_ROLLBACK, ReviewPageProc},
 };

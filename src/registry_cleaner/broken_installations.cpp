@@ -179,7 +179,9 @@ bool isOnFixedDrive(const char *path) {
     return GetDriveTypeA(root.c_str()) == DRIVE_FIXED;
 }
 
-bool pathExists(const char *path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool pathExists(const char *path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool isInsideFolder(const char *path, const char *folder) {
     std::vector<std::string> inPath = components(path), inFolder = components(folder);

@@ -12,7 +12,7 @@
 #include "changes/progress.h"
 
 // Where the programs register.
-extern const char UninstallKeyPath[];    // below HKEY_LOCAL_MACHINE
+extern const char UninstallKeyPath[];      // below HKEY_LOCAL_MACHINE
 extern const char InstallerUserDataPath[]; // below HKEY_LOCAL_MACHINE
 
 // Fills and judges the uninstall entries of `broken`. Reads only.

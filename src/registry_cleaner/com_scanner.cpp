@@ -129,7 +129,9 @@ NameIndex::NameIndex(const std::vector<RegistryCommand> &list) {
         names_.insert(folded(c.valueName));
 }
 
-bool NameIndex::contains(const char *name) const { return names_.count(folded(name)) != 0; }
+bool NameIndex::contains(const char *name) const {
+    return names_.count(folded(name)) != 0;
+}
 
 void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
     HKEY key;

@@ -65,8 +65,8 @@ TEST_F(BrokenInstallations, OrdinaryEntriesByFolderAndUninstallCommand) {
          "folder on a network drive is not judged missing"},
         {"E", "Relative Folder", app + "\\unins000.exe", "Program\\App", true, true,
          "a folder without a drive is on no fixed drive"},
-        {"F", "Search Path", "rundll32.exe setupapi,InstallHinfSection x 132 y.inf", "", true,
-         true, "a command found on the search path"},
+        {"F", "Search Path", "rundll32.exe setupapi,InstallHinfSection x 132 y.inf", "", true, true,
+         "a command found on the search path"},
         {"G", "No Command", "", "", false, true, "no uninstall command: no candidate"},
         {"H", "", app + "\\unins000.exe", "", false, true, "no display name: no candidate"},
     };
@@ -83,11 +83,13 @@ TEST_F(BrokenInstallations, OrdinaryEntriesByFolderAndUninstallCommand) {
         EXPECT_EQ(p->selected, !c.valid) << c.why;
     }
     EXPECT_EQ(program("B")->installLocation, app);
-    EXPECT_EQ(takeLog(), "* Invalid file: '" + gone + "\\unins000.exe'\n"
-                         "* Invalid installed program:\"Folder Gone\" from \"" + app +
+    EXPECT_EQ(takeLog(), "* Invalid file: '" + gone +
+                             "\\unins000.exe'\n"
+                             "* Invalid installed program:\"Folder Gone\" from \"" +
+                             app +
                              "\\unins000.exe\"\n"
-                         "* Invalid installed program:\"On A CD\" from \"" + gone +
-                             "\\unins000.exe\"\n");
+                             "* Invalid installed program:\"On A CD\" from \"" +
+                             gone + "\\unins000.exe\"\n");
     EXPECT_TRUE(machine.keyExists((Uninstall + "A").c_str())) << "the scan only reads";
 }
 
@@ -140,13 +142,19 @@ TEST_F(BrokenInstallations, InstallerProductsByTheirComponentFiles) {
     EXPECT_EQ(broken.InstallerComponents["2P"].size(), 2u);
     EXPECT_EQ(broken.InstallerComponents.count("9Z"), 0u) << "no installed product";
 
-    EXPECT_EQ(takeLog(), "* Invalid installed program:\"Gone Without Product\" from "
-                         "\"MsiExec.exe /X{G1}\"\n"
-                         "* Invalid installed program:\"Product One\" from \"MsiExec.exe /X{P1}\"\n"
-                         "file not found: \"" + app + "\\lib.dll\"\n"
-                         "file not found: \"" + app + "\\tool.OCX\"\n"
-                         "* Invalid installed program:\"Product Two\" from \"MsiExec.exe /X{P2}\"\n"
-                         "file not found: \"" + app + "\\lib.dll\"\n");
+    EXPECT_EQ(takeLog(),
+              "* Invalid installed program:\"Gone Without Product\" from "
+              "\"MsiExec.exe /X{G1}\"\n"
+              "* Invalid installed program:\"Product One\" from \"MsiExec.exe /X{P1}\"\n"
+              "file not found: \"" +
+                  app +
+                  "\\lib.dll\"\n"
+                  "file not found: \"" +
+                  app +
+                  "\\tool.OCX\"\n"
+                  "* Invalid installed program:\"Product Two\" from \"MsiExec.exe /X{P2}\"\n"
+                  "file not found: \"" +
+                  app + "\\lib.dll\"\n");
 }
 
 class RecordedProgress : public ProgressTarget {
@@ -207,12 +215,19 @@ TEST_F(BrokenInstallations, RemovalDeletesTheRegistrationsAndSparesOtherProducts
     EXPECT_FALSE(machine.valueExists((Components + "Nested").c_str(), "1P"));
     EXPECT_TRUE(machine.keyExists((Components + "Nested\\Sub").c_str()))
         << "a key with more in it stays";
-    EXPECT_EQ(takeLog(), "+ Deleted registry key \"HKLM\\" + Uninstall + "Plain\\\"\n"
-                         "+ Deleted registry key \"HKLM\\" + Uninstall + "{P1}\\\"\n"
-                         "+ Deleted registry key \"HKLM\\" + Products + "1P\\\"\n"
-                         "+ Deleted registry key \"HKCR\\Installer\\Products\\1P\\\"\n"
-                         "+ Deleted registry key \"HKLM\\SOFTWARE\\Classes\\Installer\\Products\\1P\\\"\n"
-                         "+ Deleted registry key \"HKLM\\" + Components + "Own\\\"\n");
+    EXPECT_EQ(takeLog(),
+              "+ Deleted registry key \"HKLM\\" + Uninstall +
+                  "Plain\\\"\n"
+                  "+ Deleted registry key \"HKLM\\" +
+                  Uninstall +
+                  "{P1}\\\"\n"
+                  "+ Deleted registry key \"HKLM\\" +
+                  Products +
+                  "1P\\\"\n"
+                  "+ Deleted registry key \"HKCR\\Installer\\Products\\1P\\\"\n"
+                  "+ Deleted registry key \"HKLM\\SOFTWARE\\Classes\\Installer\\Products\\1P\\\"\n"
+                  "+ Deleted registry key \"HKLM\\" +
+                  Components + "Own\\\"\n");
 }
 
 TEST_F(BrokenInstallations, AnInstallerRecordWithoutProductCodeRemovesOnlyItsUninstallKey) {
@@ -233,7 +248,8 @@ TEST_F(BrokenInstallations, AnInstallerRecordWithoutProductCodeRemovesOnlyItsUni
 TEST(BrokenInstallationHelpers, PathsAndKeys) {
     EXPECT_TRUE(isOnFixedDrive("C:\\Program Files\\App"));
     EXPECT_TRUE(isOnFixedDrive("g:\\App"));
-    for (const char *notFixed : {"D:\\App", "E:\\", "F:\\App", "Q:\\App", "App\\x", "\\\\server\\share\\x", ""})
+    for (const char *notFixed :
+         {"D:\\App", "E:\\", "F:\\App", "Q:\\App", "App\\x", "\\\\server\\share\\x", ""})
         EXPECT_FALSE(isOnFixedDrive(notFixed)) << notFixed;
 
     EXPECT_TRUE(isInsideFolder("C:\\WINDOWS\\System32\\a.dll", "c:\\windows"));

@@ -73,10 +73,12 @@ TEST_F(ComScanner, ClassesAreInvalidOnlyWhenEveryServerFileIsMissing) {
 
     scanClsids();
 
-    EXPECT_EQ(keyPaths(Findings.InvalidClsids),
-              (std::vector<std::string>{"CLSID\\{A1}\\InprocServer32", "CLSID\\{A3}\\InprocServer32",
-                                        "CLSID\\{A3}\\LocalServer32"}));
-    EXPECT_EQ(valueNames(Findings.InvalidClsids), (std::vector<std::string>{"{A1}", "{A3}", "{A3}"}));
+    EXPECT_EQ(
+        keyPaths(Findings.InvalidClsids),
+        (std::vector<std::string>{"CLSID\\{A1}\\InprocServer32", "CLSID\\{A3}\\InprocServer32",
+                                  "CLSID\\{A3}\\LocalServer32"}));
+    EXPECT_EQ(valueNames(Findings.InvalidClsids),
+              (std::vector<std::string>{"{A1}", "{A3}", "{A3}"}));
     for (const RegistryCommand &c : Findings.InvalidClsids) {
         EXPECT_EQ(c.command, CommandDeleteKeyTree);
         EXPECT_EQ(c.hive, HiveClassesRoot);
@@ -87,16 +89,25 @@ TEST_F(ComScanner, ClassesAreInvalidOnlyWhenEveryServerFileIsMissing) {
                                         "{A3}", "{A4}", "{A5}", "{A6}"}));
     EXPECT_EQ(Findings.AllClsids[1].keyPath, std::string("CLSID\\{A1}\\"));
     EXPECT_EQ(takeLog(),
-              "* Invalid file: '" + gone + "'\n"
-              "! SKIPPING invalid CLSID {64AA1D7A-2D19-48F5-B075-25F09F072758}, name Skipped, "
-              "matched {64AA1D7A-2D19-48F5-B075-25F09F072758}\n"
-              "* Invalid file: '" + gone + "'\n"
-              "* Invalid CLSID {A1}, Name Missing Class \n"
-              "* Invalid file: '" + gone + "'\n"
-              "* Invalid file: '" + gone + "'\n"
-              "* Invalid file: '" + goneExe + " /embedding'\n"
-              "* Invalid CLSID {A3}, Name Both Missing \n"
-              "* Removable media assumed valid: 'D:\\setup\\gone.dll'\n");
+              "* Invalid file: '" + gone +
+                  "'\n"
+                  "! SKIPPING invalid CLSID {64AA1D7A-2D19-48F5-B075-25F09F072758}, name Skipped, "
+                  "matched {64AA1D7A-2D19-48F5-B075-25F09F072758}\n"
+                  "* Invalid file: '" +
+                  gone +
+                  "'\n"
+                  "* Invalid CLSID {A1}, Name Missing Class \n"
+                  "* Invalid file: '" +
+                  gone +
+                  "'\n"
+                  "* Invalid file: '" +
+                  gone +
+                  "'\n"
+                  "* Invalid file: '" +
+                  goneExe +
+                  " /embedding'\n"
+                  "* Invalid CLSID {A3}, Name Both Missing \n"
+                  "* Removable media assumed valid: 'D:\\setup\\gone.dll'\n");
     EXPECT_TRUE(classes.keyExists("CLSID\\{A1}\\InprocServer32")) << "the analysis only reads";
 }
 
@@ -117,7 +128,8 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     classes.setString("Interface\\{D1}", "", "IThing");
     classes.setString("Interface\\{D1}\\TypeLib", "", "{C1}");
     classes.setString("Interface\\{D1}\\TypeLib", "Version", "1.0");
-    classes.setString("Interface\\{D1}\\ProxyStubClsid32", "", "{00020424-0000-0000-C000-000000000046}");
+    classes.setString("Interface\\{D1}\\ProxyStubClsid32", "",
+                      "{00020424-0000-0000-C000-000000000046}");
 
     scanClsids();
     scanProgIds();
@@ -131,12 +143,12 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     EXPECT_EQ(Findings.InvalidInterfaces[0].keyPath, std::string("INTERFACE\\{D1}\\TYPELIB\\"));
     EXPECT_EQ(Findings.InvalidInterfaces[0].command, CommandDeleteValue);
     EXPECT_EQ(Findings.InvalidInterfaces[0].valueName, std::string(""));
-    EXPECT_EQ(keyPaths(CurrentRollback.clsidRestore),
-              (std::vector<std::string>{"CLSID\\{B1}\\InprocServer32", "CLSID\\{B1}\\InprocServer32",
-                                        "CLSID\\{B1}\\InprocServer32\\Empty",
-                                        "CLSID\\{B1}\\InprocServer32\\Empty\\Leaf",
-                                        "CLSID\\{B1}\\InprocServer32\\Extra",
-                                        "CLSID\\{B1}\\InprocServer32\\Extra\\Deeper"}));
+    EXPECT_EQ(
+        keyPaths(CurrentRollback.clsidRestore),
+        (std::vector<std::string>{
+            "CLSID\\{B1}\\InprocServer32", "CLSID\\{B1}\\InprocServer32",
+            "CLSID\\{B1}\\InprocServer32\\Empty", "CLSID\\{B1}\\InprocServer32\\Empty\\Leaf",
+            "CLSID\\{B1}\\InprocServer32\\Extra", "CLSID\\{B1}\\InprocServer32\\Extra\\Deeper"}));
     EXPECT_TRUE(isKeyOnly(CurrentRollback.clsidRestore[2])) << "a key without values";
     const RegistryCommand &dword = CurrentRollback.clsidRestore[5];
     EXPECT_EQ(dword.valueType, (uint32_t)REG_DWORD);
@@ -218,13 +230,18 @@ TEST_F(ComScanner, TypeLibrariesNeedOneValidWin16OrWin32Path) {
     EXPECT_EQ(valueNames(Findings.AllTypeLibs),
               (std::vector<std::string>{"{D27CDB6B-AE6D-11CF-96B8-444553540000}", "{F1}", "{F2}",
                                         "{F3}", "{F4}", "{F5}"}));
-    EXPECT_EQ(takeLog(), "* Invalid file: '" + gone + "'\n"
-                         "! SKIPPING invalid Typelib: {D27CDB6B-AE6D-11CF-96B8-444553540000}, "
-                         "matched {D27CDB6B-AE6D-11CF-96B8-444553540000}\n"
-                         "* Invalid TypeLib: {F2}\n"
-                         "* Invalid file: '" + gone + "'\n"
-                         "* Invalid file: '" + gone + "'\n"
-                         "* Invalid TypeLib: {F5}\n");
+    EXPECT_EQ(takeLog(), "* Invalid file: '" + gone +
+                             "'\n"
+                             "! SKIPPING invalid Typelib: {D27CDB6B-AE6D-11CF-96B8-444553540000}, "
+                             "matched {D27CDB6B-AE6D-11CF-96B8-444553540000}\n"
+                             "* Invalid TypeLib: {F2}\n"
+                             "* Invalid file: '" +
+                             gone +
+                             "'\n"
+                             "* Invalid file: '" +
+                             gone +
+                             "'\n"
+                             "* Invalid TypeLib: {F5}\n");
 }
 
 TEST_F(ComScanner, InterfacesAreInvalidWhenTheirLibraryIsUnregisteredOrInvalid) {
@@ -244,8 +261,9 @@ TEST_F(ComScanner, InterfacesAreInvalidWhenTheirLibraryIsUnregisteredOrInvalid) 
     scanTypeLibs();
     takeLog();
     scanInterfaces();
-    EXPECT_EQ(keyPaths(Findings.InvalidInterfaces),
-              (std::vector<std::string>{"INTERFACE\\{H2}\\TYPELIB\\", "INTERFACE\\{H3}\\TYPELIB\\"}));
+    EXPECT_EQ(
+        keyPaths(Findings.InvalidInterfaces),
+        (std::vector<std::string>{"INTERFACE\\{H2}\\TYPELIB\\", "INTERFACE\\{H3}\\TYPELIB\\"}));
     EXPECT_EQ(takeLog(), "! SKIPPING invalid Interface: {14728482-C156-4695-A982-E5E04A7ECFDA}, "
                          "Name {G9}, matched {14728482-C156-4695-A982-E5E04A7ECFDA}\n"
                          "* Invalid Interface: {H2}, Name {G2}\n"

@@ -26,8 +26,10 @@ class FileValidity : public LoggedTest {
         files.write("App Dir\\tool.exe", "x");
         files.write("App Dir\\app.tlb", "x");
         SetEnvironmentVariableA("VANTREL_APP", dir.c_str());
-        std::string gFile = "G:\\vantrel-validity-" + std::to_string(GetCurrentProcessId()) + ".dll";
-        std::string fFile = "F:\\vantrel-validity-" + std::to_string(GetCurrentProcessId()) + ".dll";
+        std::string gFile =
+            "G:\\vantrel-validity-" + std::to_string(GetCurrentProcessId()) + ".dll";
+        std::string fFile =
+            "F:\\vantrel-validity-" + std::to_string(GetCurrentProcessId()) + ".dll";
         ASSERT_TRUE(writeFile(gFile));
         ASSERT_TRUE(writeFile(fFile));
         char windows[MAX_PATH];
@@ -46,8 +48,7 @@ class FileValidity : public LoggedTest {
             {dir + "\\tool", true, "", "present with .exe appended"},
             {dir + "\\gone.dll", false, "* Invalid file: '" + dir + "\\gone.dll'\n", "missing"},
             {"%VANTREL_APP%\\gone.dll", false,
-             "* Invalid file: '%VANTREL_APP%\\gone.dll' => '" + dir + "\\gone.dll'\n",
-             "expanded"},
+             "* Invalid file: '%VANTREL_APP%\\gone.dll' => '" + dir + "\\gone.dll'\n", "expanded"},
             {"%SystemRoot%\\system32\\vantrel-missing.dll", false,
              "* Invalid file: '%SystemRoot%\\system32\\vantrel-missing.dll' => '" +
                  std::string(windows) + "\\system32\\vantrel-missing.dll'\n",
@@ -60,8 +61,8 @@ class FileValidity : public LoggedTest {
             {dir + "\\app.exe /start -x", true, "", "unquoted with arguments"},
             {dir + "\\gone.exe /start", false, "* Invalid file: '" + dir + "\\gone.exe /start'\n",
              "arguments behind a missing file"},
-            {"D:\\missing\\setup.exe", true, "* Removable media assumed valid: 'D:\\missing\\setup.exe'\n",
-             "CD-ROM"},
+            {"D:\\missing\\setup.exe", true,
+             "* Removable media assumed valid: 'D:\\missing\\setup.exe'\n", "CD-ROM"},
             {"E:\\a.dll", true, "* Removable media assumed valid: 'E:\\a.dll'\n", "floppy"},
             {"Q:\\app\\a.dll", false, "* Unknown drive assumed invalid: 'Q:\\app\\a.dll'\n",
              "no such drive"},
@@ -94,7 +95,8 @@ class FileValidity : public LoggedTest {
         DeleteFileA(fFile.c_str());
     }
     static bool writeFile(const std::string &path) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return false;
         CloseHandle(file);
@@ -103,7 +105,9 @@ class FileValidity : public LoggedTest {
     ScratchFolder files;
 };
 
-TEST_F(FileValidity, ReferenceRules) { checkReferenceRules(); }
+TEST_F(FileValidity, ReferenceRules) {
+    checkReferenceRules();
+}
 
 // The 9x platform has its own environment expansion and drive queries.
 TEST_F(FileValidity, ReferenceRulesOnWindows98) {
@@ -150,8 +154,9 @@ TEST(FileValidityProbe, OpensOrAssumesLongPaths) {
     files.write("in use.dll", "x");
     char scratch[268];
     // A file held open without sharing for deletion still opens for the probe.
-    HANDLE held = CreateFileA((files / "in use.dll").c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileA((files / "in use.dll").c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_TRUE(probeFile((files / "in use.dll").c_str(), scratch));
     CloseHandle(held);
     EXPECT_FALSE(probeFile((files / "none.dll").c_str(), scratch));

@@ -70,7 +70,8 @@ class PlantedRegistry : public RealRegistry {
         writeFile(productFolder + "\\product.exe");
 
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(1), "", "Planted Deleted Dll");
-        set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(1) + "\\InprocServer32", "", plantedFolder + "\\gone.dll");
+        set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(1) + "\\InprocServer32", "",
+            plantedFolder + "\\gone.dll");
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(1) + "\\InprocServer32", "ThreadingModel", "Both");
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(2), "", "Planted Server");
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(2) + "\\LocalServer32", "",
@@ -80,12 +81,14 @@ class PlantedRegistry : public RealRegistry {
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(4), "", "Planted On Missing Drive");
         set(HKEY_CLASSES_ROOT, "CLSID\\" + cls(4) + "\\InprocServer32", "", "Q:\\Planted\\q.dll");
         set(HKEY_CLASSES_ROOT, "Vantrel.Planted.1\\CLSID", "", cls(5));
-        set(HKEY_CLASSES_ROOT, "TypeLib\\" + cls(6) + "\\1.0\\0\\win64", "", plantedFolder + "\\lib64.tlb");
+        set(HKEY_CLASSES_ROOT, "TypeLib\\" + cls(6) + "\\1.0\\0\\win64", "",
+            plantedFolder + "\\lib64.tlb");
         set(HKEY_CLASSES_ROOT, "Interface\\" + cls(7), "", "IPlanted");
         set(HKEY_CLASSES_ROOT, "Interface\\" + cls(7) + "\\TypeLib", "", cls(6));
 
         const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-        set(HKEY_LOCAL_MACHINE, uninstall + "VantrelPlantedApp", "DisplayName", "Vantrel Planted App");
+        set(HKEY_LOCAL_MACHINE, uninstall + "VantrelPlantedApp", "DisplayName",
+            "Vantrel Planted App");
         set(HKEY_LOCAL_MACHINE, uninstall + "VantrelPlantedApp", "UninstallString",
             appFolder + "\\unins000.exe");
         set(HKEY_LOCAL_MACHINE, uninstall + "VantrelPlantedApp", "InstallLocation", appFolder);
@@ -136,7 +139,8 @@ class PlantedRegistry : public RealRegistry {
         setBytes(root, path, name, text.c_str(), DWORD(text.size() + 1), REG_SZ);
     }
     static void writeFile(const std::string &path) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
         CloseHandle(file);
     }
@@ -159,7 +163,8 @@ TEST_F(PlantedRegistry, ExactlyThePlantedRegistrationsAreFound) {
                                         "CLSID\\" + cls(2) + "\\LocalServer32",
                                         "CLSID\\" + cls(4) + "\\InprocServer32"}));
     EXPECT_EQ(paths(Findings.InvalidProgIds), (std::vector<std::string>{"Vantrel.Planted.1"}));
-    EXPECT_EQ(paths(Findings.InvalidTypeLibs), (std::vector<std::string>{"TYPELIB\\" + cls(6) + "\\"}));
+    EXPECT_EQ(paths(Findings.InvalidTypeLibs),
+              (std::vector<std::string>{"TYPELIB\\" + cls(6) + "\\"}));
     EXPECT_EQ(paths(Findings.InvalidInterfaces),
               (std::vector<std::string>{"INTERFACE\\" + cls(7) + "\\TYPELIB\\"}));
     std::vector<std::string> broken;
@@ -169,22 +174,40 @@ TEST_F(PlantedRegistry, ExactlyThePlantedRegistrationsAreFound) {
     EXPECT_EQ(broken, (std::vector<std::string>{"Vantrel Planted App", "Vantrel Planted Product"}));
 
     EXPECT_EQ(takeLog(),
-              "* Invalid file: '" + plantedFolder + "\\gone.dll'\n"
-              "* Invalid CLSID " + cls(1) + ", Name Planted Deleted Dll \n"
-              "* Invalid file: '" + plantedFolder + "\\server.exe /automation'\n"
-              "* Invalid CLSID " + cls(2) + ", Name Planted Server \n"
-              "* Removable media assumed valid: 'D:\\Planted\\cd.dll'\n"
-              "* Unknown drive assumed invalid: 'Q:\\Planted\\q.dll'\n"
-              "* Invalid CLSID " + cls(4) + ", Name Planted On Missing Drive \n"
-              "* Invalid ProgID: Vantrel.Planted.1\n"
-              "* Invalid ProgID: Vantrel.Planted.1, Name " + cls(5) + "\n"
-              "* Invalid TypeLib: " + cls(6) + "\n"
-              "* Invalid Interface: " + cls(7) + ", Name " + cls(6) + "\n"
-              "* Invalid installed program:\"Vantrel Planted App\" from \"" + appFolder +
+              "* Invalid file: '" + plantedFolder +
+                  "\\gone.dll'\n"
+                  "* Invalid CLSID " +
+                  cls(1) +
+                  ", Name Planted Deleted Dll \n"
+                  "* Invalid file: '" +
+                  plantedFolder +
+                  "\\server.exe /automation'\n"
+                  "* Invalid CLSID " +
+                  cls(2) +
+                  ", Name Planted Server \n"
+                  "* Removable media assumed valid: 'D:\\Planted\\cd.dll'\n"
+                  "* Unknown drive assumed invalid: 'Q:\\Planted\\q.dll'\n"
+                  "* Invalid CLSID " +
+                  cls(4) +
+                  ", Name Planted On Missing Drive \n"
+                  "* Invalid ProgID: Vantrel.Planted.1\n"
+                  "* Invalid ProgID: Vantrel.Planted.1, Name " +
+                  cls(5) +
+                  "\n"
+                  "* Invalid TypeLib: " +
+                  cls(6) +
+                  "\n"
+                  "* Invalid Interface: " +
+                  cls(7) + ", Name " + cls(6) +
+                  "\n"
+                  "* Invalid installed program:\"Vantrel Planted App\" from \"" +
+                  appFolder +
                   "\\unins000.exe\"\n"
-              "* Invalid installed program:\"Vantrel Planted Product\" from \"MsiExec.exe /X" +
-                  cls(8) + "\"\n"
-              "file not found: \"" + productFolder + "\\engine.dll\"\n");
+                  "* Invalid installed program:\"Vantrel Planted Product\" from \"MsiExec.exe /X" +
+                  cls(8) +
+                  "\"\n"
+                  "file not found: \"" +
+                  productFolder + "\\engine.dll\"\n");
 }
 
 } // namespace
