@@ -176,7 +176,7 @@ bool isOnFixedDrive(const char *path) {
     if (!drive[0])
         return false;
     std::string root = std::string(drive) + "\\";
-    return GetDriveTypeA(root.c_str()) == DRIVE_FIXED;
+    return DriveTypeScope::typeOf(root.c_str()) == DRIVE_FIXED;
 }
 
 bool pathExists(const char *path) {
@@ -194,6 +194,7 @@ bool isInsideFolder(const char *path, const char *folder) {
 }
 
 void scanBrokenInstallations(BrokenProgramList &broken) {
+    DriveTypeScope drives;
     // Each analysis finds the products afresh.
     broken.InstallerComponents.clear();
     std::vector<std::string> keys;

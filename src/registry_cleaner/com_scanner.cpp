@@ -123,9 +123,15 @@ std::string folded(const char *text) {
 
 } // namespace
 
-NameIndex::NameIndex(const std::vector<RegistryCommand> &list) {
-    names_.reserve(list.size());
-    for (const RegistryCommand &c : list)
+NameIndex::NameIndex(const std::vector<std::string> &names) {
+    names_.reserve(names.size());
+    for (const std::string &name : names)
+        names_.insert(folded(name.c_str()));
+}
+
+NameIndex::NameIndex(const std::vector<RegistryCommand> &findings) {
+    names_.reserve(findings.size());
+    for (const RegistryCommand &c : findings)
         names_.insert(folded(c.valueName));
 }
 
@@ -159,7 +165,16 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         list.push_back(c);
         anyValue = true;
     }
-    if (!anyValue) {
+    std::string prefix(keyPath);
+    if (prefix.empty() || prefix.back() != '\\')
+        prefix += '\\';
+    char name[NameBuffer];
+    DWORD i = 0;
+    for (; enumKey(key, i, name); ++i)
+        snapshotKey(hive, (prefix + name).c_str(), list);
+    // A key with values or subkeys comes back with them; an empty leaf needs
+    // a record of its own.
+    if (!anyValue && i == 0) {
         RegistryCommand c = emptyCommand();
         c.selected = 1;
         c.command = CommandSetValue;
@@ -168,12 +183,6 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         setKeyOnly(c);
         list.push_back(c);
     }
-    std::string prefix(keyPath);
-    if (prefix.empty() || prefix.back() != '\\')
-        prefix += '\\';
-    char name[NameBuffer];
-    for (DWORD i = 0; enumKey(key, i, name); ++i)
-        snapshotKey(hive, (prefix + name).c_str(), list);
     RegCloseKey(key);
 }
 
@@ -218,12 +227,10 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
 }
 
 bool checkProgId(const char *name, const NameIndex &allClsids) {
-    HKEY key, classKey;
-    if (!openKey(HKEY_CLASSES_ROOT, name, key))
-        return false;
-    bool named = openKey(key, "CLSID", classKey);
-    RegCloseKey(key);
-    if (!named)
+    // Only keys that name a class are judged; a key that cannot be opened
+    // names none. One open of both levels is one round trip less.
+    HKEY classKey;
+    if (!openKey(HKEY_CLASSES_ROOT, (std::string(name) + "\\CLSID").c_str(), classKey))
         return false;
     std::string clsid = firstValueText(classKey);
     RegCloseKey(classKey);
@@ -280,12 +287,8 @@ bool checkTypeLib(HKEY typeLibs, const char *guid) {
 
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
                     const NameIndex &invalidTypeLibs) {
-    HKEY key, libraryKey;
-    if (!openKey(interfaces, guid, key))
-        return false;
-    bool named = openKey(key, "TYPELIB", libraryKey);
-    RegCloseKey(key);
-    if (!named)
+    HKEY libraryKey;
+    if (!openKey(interfaces, (std::string(guid) + "\\TYPELIB").c_str(), libraryKey))
         return false;
     std::string library = defaultValue(libraryKey);
     RegCloseKey(libraryKey);
@@ -305,6 +308,7 @@ bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeL
 // Each scan starts its snapshot list afresh: the rollback record of the next
 // apply pass holds the keys of this analysis's findings only.
 void scanClsids() {
+    DriveTypeScope drives;
     CurrentRollback.clsidRestore.clear();
     if (CancelRequested)
         return;
@@ -322,8 +326,7 @@ void scanClsids() {
                 Findings.InvalidClsids.push_back(record(CommandDeleteKeyTree, keyPath, guid));
                 snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
             }
-        Findings.AllClsids.push_back(
-            record(CommandDeleteKeyTree, std::string("CLSID\\") + guid + "\\", guid));
+        Findings.AllClsids.push_back(guid);
         if (CancelRequested)
             break;
     }
@@ -344,6 +347,7 @@ void scanProgIds() {
 }
 
 void scanTypeLibs() {
+    DriveTypeScope drives;
     CurrentRollback.typeLibRestore.clear();
     if (CancelRequested)
         return;
@@ -357,7 +361,7 @@ void scanTypeLibs() {
             Findings.InvalidTypeLibs.push_back(record(CommandDeleteKeyTree, keyPath, guid));
             snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
         }
-        Findings.AllTypeLibs.push_back(record(CommandDeleteKeyTree, keyPath, guid));
+        Findings.AllTypeLibs.push_back(guid);
     }
     RegCloseKey(typeLibs);
 }

@@ -21,11 +21,12 @@ void scanInterfaces();
 const int ServerKindCount = 6;
 extern const char *const ServerKinds[ServerKindCount];
 
-// The key names (`valueName`) of a reference list, for look-ups ignoring
-// case; the same answers as walking the list, in one step.
+// Key names for look-ups ignoring case: the same answers as walking the
+// list, in one step.
 class NameIndex {
   public:
-    explicit NameIndex(const std::vector<RegistryCommand> &list);
+    explicit NameIndex(const std::vector<std::string> &names);
+    explicit NameIndex(const std::vector<RegistryCommand> &findings); // by `valueName`
     bool contains(const char *name) const;
 
   private:
@@ -45,5 +46,6 @@ bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeL
                     const NameIndex &invalidTypeLibs);
 // Appends the values of the key and of all its subkeys (values before
 // subkeys, depth first) as set-value records holding the raw bytes; a key
-// without values is kept as a key-only record so that it comes back too.
+// with neither values nor subkeys is kept as a key-only record so that it
+// comes back too.
 void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list);

@@ -52,7 +52,28 @@ bool onSearchPath(const char *name) {
     return SearchPathA(nullptr, name, ".exe", PathBuffer, found, &filePart) != 0;
 }
 
+thread_local DriveTypeScope *CurrentDriveScope;
+
 } // namespace
+
+DriveTypeScope::DriveTypeScope() : outer_(CurrentDriveScope), types_() {
+    CurrentDriveScope = this;
+}
+
+DriveTypeScope::~DriveTypeScope() {
+    CurrentDriveScope = outer_;
+}
+
+unsigned DriveTypeScope::typeOf(const char *root) {
+    DriveTypeScope *scope = CurrentDriveScope;
+    char letter = char(root[0] & ~0x20); // upper case
+    if (!scope || letter < 'A' || letter > 'Z')
+        return GetDriveTypeA(root);
+    unsigned &type = scope->types_[letter - 'A'];
+    if (!type)
+        type = GetDriveTypeA(root) + 1;
+    return type - 1;
+}
 
 const char *findText(const char *text, const char *part) {
     size_t length = strlen(part);
@@ -122,7 +143,7 @@ bool checkFileReference(const char *text) {
 
     if (work[0] && work[1] == ':' && work[2] == '\\') {
         char root[4] = {work[0], ':', '\\', '\0'};
-        UINT type = GetDriveTypeA(root);
+        UINT type = DriveTypeScope::typeOf(root);
         if (type < DRIVE_REMOVABLE || type > DRIVE_RAMDISK) {
             LogWrite("* Unknown drive assumed invalid: '%s'\n", work);
             return false;

@@ -17,6 +17,25 @@ bool checkTypeLibPath(const char *text);
 // 260 bytes.
 bool probeFile(const char *text, char *scratch);
 
+// While one lives, checkFileReference asks each drive letter's type only
+// once on this thread: a scan judges thousands of paths on a handful of
+// drives, and each question is a round trip to the system's mount manager.
+// Scans hold one for their whole run; drive types do not change meanwhile in
+// any way that matters to them.
+class DriveTypeScope {
+  public:
+    DriveTypeScope();
+    ~DriveTypeScope();
+    DriveTypeScope(const DriveTypeScope &) = delete;
+    DriveTypeScope &operator=(const DriveTypeScope &) = delete;
+    // The type of a root such as "C:\", remembered when a scope lives.
+    static unsigned typeOf(const char *root);
+
+  private:
+    DriveTypeScope *outer_;
+    unsigned types_[26]; // 0 not asked yet, otherwise the type + 1
+};
+
 // Case-sensitive substring search that never matches inside a double-byte
 // character of the ANSI code page; null when `part` is not in `text`.
 const char *findText(const char *text, const char *part);

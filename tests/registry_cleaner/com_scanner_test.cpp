@@ -84,10 +84,9 @@ TEST_F(ComScanner, ClassesAreInvalidOnlyWhenEveryServerFileIsMissing) {
         EXPECT_EQ(c.hive, HiveClassesRoot);
         EXPECT_EQ(c.selected, 1);
     }
-    EXPECT_EQ(valueNames(Findings.AllClsids),
+    EXPECT_EQ(Findings.AllClsids,
               (std::vector<std::string>{"{64AA1D7A-2D19-48F5-B075-25F09F072758}", "{A1}", "{A2}",
                                         "{A3}", "{A4}", "{A5}", "{A6}"}));
-    EXPECT_EQ(Findings.AllClsids[1].keyPath, std::string("CLSID\\{A1}\\"));
     EXPECT_EQ(takeLog(),
               "* Invalid file: '" + gone +
                   "'\n"
@@ -120,6 +119,11 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     DWORD flags = 0x12345678;
     classes.setBinary("CLSID\\{B1}\\InprocServer32\\Extra\\Deeper", "Flags", &flags, 4, REG_DWORD);
     classes.setString("CLSID\\{B1}\\InprocServer32\\Empty\\Leaf", "x", "y");
+    HKEY hollow;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{B1}\\InprocServer32\\Hollow", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &hollow, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hollow);
     classes.setString("Gone.Prog.1\\CLSID", "", "{B9}");
     classes.setString("Gone.Prog.1\\Empty", "", "", REG_SZ);
     library("{C1}", "1.0", "My Library");
@@ -145,12 +149,13 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     EXPECT_EQ(Findings.InvalidInterfaces[0].valueName, std::string(""));
     EXPECT_EQ(
         keyPaths(CurrentRollback.clsidRestore),
-        (std::vector<std::string>{
-            "CLSID\\{B1}\\InprocServer32", "CLSID\\{B1}\\InprocServer32",
-            "CLSID\\{B1}\\InprocServer32\\Empty", "CLSID\\{B1}\\InprocServer32\\Empty\\Leaf",
-            "CLSID\\{B1}\\InprocServer32\\Extra", "CLSID\\{B1}\\InprocServer32\\Extra\\Deeper"}));
-    EXPECT_TRUE(isKeyOnly(CurrentRollback.clsidRestore[2])) << "a key without values";
-    const RegistryCommand &dword = CurrentRollback.clsidRestore[5];
+        (std::vector<std::string>{"CLSID\\{B1}\\InprocServer32", "CLSID\\{B1}\\InprocServer32",
+                                  "CLSID\\{B1}\\InprocServer32\\Empty\\Leaf",
+                                  "CLSID\\{B1}\\InprocServer32\\Extra\\Deeper",
+                                  "CLSID\\{B1}\\InprocServer32\\Hollow"}))
+        << "keys that only hold subkeys come back with them";
+    EXPECT_TRUE(isKeyOnly(CurrentRollback.clsidRestore[4])) << "an empty key of its own";
+    const RegistryCommand &dword = CurrentRollback.clsidRestore[3];
     EXPECT_EQ(dword.valueType, (uint32_t)REG_DWORD);
     EXPECT_EQ(rawDataLength(dword), 4);
     EXPECT_EQ(memcmp(dword.data, &flags, 4), 0) << "raw bytes, not text";
@@ -172,6 +177,7 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     EXPECT_EQ(classes.readString("CLSID\\{B1}\\InprocServer32", "ThreadingModel"), "Both");
     EXPECT_EQ(classes.readDword("CLSID\\{B1}\\InprocServer32\\Extra\\Deeper", "Flags"), flags);
     EXPECT_EQ(classes.readString("CLSID\\{B1}\\InprocServer32\\Empty\\Leaf", "x"), "y");
+    EXPECT_TRUE(classes.keyExists("CLSID\\{B1}\\InprocServer32\\Hollow"));
     EXPECT_EQ(classes.readString("Gone.Prog.1\\CLSID", ""), "{B9}");
     EXPECT_TRUE(classes.valueExists("Gone.Prog.1\\Empty", ""));
     EXPECT_EQ(classes.readString("TypeLib\\{C1}\\1.0\\0\\win32", ""), files / "gone.tlb");
@@ -208,8 +214,8 @@ TEST_F(ComScanner, ProgIdsAreInvalidWhenTheirClassIsNotRegistered) {
                          "* Invalid ProgID: MissingBare.1\n"
                          "* Invalid ProgID: MissingBare.1, Name {E9}\n");
     EXPECT_EQ(keyPaths(CurrentRollback.progIdRestore),
-              (std::vector<std::string>{"ADCS", "ADCS\\CLSID", "Missing.1", "Missing.1\\CLSID",
-                                        "MissingBare.1", "MissingBare.1\\CLSID"}));
+              (std::vector<std::string>{"ADCS\\CLSID", "Missing.1", "Missing.1\\CLSID",
+                                        "MissingBare.1\\CLSID"}));
 }
 
 TEST_F(ComScanner, TypeLibrariesNeedOneValidWin16OrWin32Path) {
@@ -227,7 +233,7 @@ TEST_F(ComScanner, TypeLibrariesNeedOneValidWin16OrWin32Path) {
 
     scanTypeLibs();
     EXPECT_EQ(valueNames(Findings.InvalidTypeLibs), (std::vector<std::string>{"{F2}", "{F5}"}));
-    EXPECT_EQ(valueNames(Findings.AllTypeLibs),
+    EXPECT_EQ(Findings.AllTypeLibs,
               (std::vector<std::string>{"{D27CDB6B-AE6D-11CF-96B8-444553540000}", "{F1}", "{F2}",
                                         "{F3}", "{F4}", "{F5}"}));
     EXPECT_EQ(takeLog(), "* Invalid file: '" + gone +

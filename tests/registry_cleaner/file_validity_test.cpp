@@ -109,6 +109,15 @@ TEST_F(FileValidity, ReferenceRules) {
     checkReferenceRules();
 }
 
+// Scans remember drive types; the answers stay the same, also for a letter
+// first asked in lower case.
+TEST_F(FileValidity, ReferenceRulesWithRememberedDriveTypes) {
+    DriveTypeScope drives;
+    EXPECT_EQ(DriveTypeScope::typeOf("d:\\"), (unsigned)DRIVE_CDROM);
+    checkReferenceRules();
+    checkReferenceRules();
+}
+
 // The 9x platform has its own environment expansion and drive queries.
 TEST_F(FileValidity, ReferenceRulesOnWindows98) {
     if (!UnderWindowsVersion("win98"))
