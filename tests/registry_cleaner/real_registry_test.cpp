@@ -9,6 +9,7 @@
 #include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/com_scanner.h"
 #include "support/scratch_folder.h"
+#include "support/windows_version_runner.h"
 
 namespace {
 
@@ -31,9 +32,26 @@ class RealRegistry : public LoggedTest {
         scanInterfaces();
         scanBrokenInstallations(Findings.BrokenPrograms);
     }
+    void expectNoFindings();
 };
 
 TEST_F(RealRegistry, AFreshPrefixHasNoFindings) {
+    expectNoFindings();
+}
+
+// Windows 98 and NT 4 see the same registry through their own paths of the
+// registry and file calls.
+TEST_F(RealRegistry, AFreshPrefixHasNoFindingsOnWindows98) {
+    if (UnderWindowsVersion("win98"))
+        expectNoFindings();
+}
+
+TEST_F(RealRegistry, AFreshPrefixHasNoFindingsOnNt4) {
+    if (UnderWindowsVersion("nt40"))
+        expectNoFindings();
+}
+
+void RealRegistry::expectNoFindings() {
     scanAll();
     EXPECT_GT(Findings.AllClsids.size(), 100u) << "the scan saw the real registry";
     EXPECT_GT(Findings.AllTypeLibs.size(), 10u);
@@ -147,10 +165,25 @@ class PlantedRegistry : public RealRegistry {
     static constexpr const char *PackedCode = "ED0C11A700000400080000000000031";
     static constexpr const char *ComponentA = "ED0C11A700000400080000000000A01";
     static constexpr const char *ComponentB = "ED0C11A700000400080000000000B01";
+    void expectExactlyThePlanted();
     std::string programFiles, appFolder, productFolder, plantedFolder;
 };
 
 TEST_F(PlantedRegistry, ExactlyThePlantedRegistrationsAreFound) {
+    expectExactlyThePlanted();
+}
+
+TEST_F(PlantedRegistry, ExactlyThePlantedRegistrationsAreFoundOnWindows98) {
+    if (UnderWindowsVersion("win98"))
+        expectExactlyThePlanted();
+}
+
+TEST_F(PlantedRegistry, ExactlyThePlantedRegistrationsAreFoundOnNt4) {
+    if (UnderWindowsVersion("nt40"))
+        expectExactlyThePlanted();
+}
+
+void PlantedRegistry::expectExactlyThePlanted() {
     scanAll();
     auto paths = [](const std::vector<RegistryCommand> &list) {
         std::vector<std::string> result;
