@@ -14,6 +14,10 @@ std::vector<RegistryCommand> *categoryFindings(FindingsRecord &findings, int cat
     return nullptr;
 }
 
+const std::vector<RegistryCommand> *categoryFindings(const FindingsRecord &findings, int category) {
+    return categoryFindings(const_cast<FindingsRecord &>(findings), category);
+}
+
 const char *categoryRowKey(int category) {
     static const char *const keys[] = {"",
                                        "RemoveCLSIDs",
@@ -32,9 +36,8 @@ const char *categoryCommentKey(int category) {
 
 std::vector<RegistryRow> registryRows(const FindingsRecord &findings) {
     std::vector<RegistryRow> rows;
-    FindingsRecord &lists = const_cast<FindingsRecord &>(findings); // read only
     for (int category = CategoryClsids; category <= CategoryInterfaces; ++category) {
-        const std::vector<RegistryCommand> &list = *categoryFindings(lists, category);
+        const std::vector<RegistryCommand> &list = *categoryFindings(findings, category);
         if (list.empty())
             continue;
         bool any = false;

@@ -23,6 +23,7 @@ struct RegistryRow {
 
 // The finding list of a COM category (1 to 4); null for any other.
 std::vector<RegistryCommand> *categoryFindings(FindingsRecord &findings, int category);
+const std::vector<RegistryCommand> *categoryFindings(const FindingsRecord &findings, int category);
 // Language keys (section "wizReg") of a category's row text and comment.
 const char *categoryRowKey(int category);
 const char *categoryCommentKey(int category);
