@@ -181,7 +181,10 @@ struct FindingsRecord {
     bool ApplyInternetSettings = true;
     int32_t ConnectionType = -1; // -1 not chosen, 0 none, 1 dial-up, 2 cable/DSL, 3 point-to-point
     std::vector<RegistryCommand> InternetCommands;
-    std::vector<RegistryCommand> AllClsids, AllTypeLibs;
+    // The key names of every class and type library the COM scans saw, valid
+    // or not. Only the ProgID and Interface look-ups read them, so the names
+    // alone are kept rather than whole records.
+    std::vector<std::string> AllClsids, AllTypeLibs;
     std::vector<RegistryCommand> InvalidClsids, InvalidProgIds, InvalidTypeLibs, InvalidInterfaces;
     std::vector<RegistryCommand> PerformanceCommands, PerformanceDisplay;
     StartupLists StartupFindings;

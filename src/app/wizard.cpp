@@ -14,6 +14,7 @@
 #include "app/wizard_dialogs.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
+#include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
 #include "update/update_check.h"
 
@@ -28,7 +29,7 @@ struct PageEntry {
 const PageEntry Pages[] = {
     {IDD_INTRO, IntroPageProc},        {IDD_ANALYSIS, AnalysisPageProc},
     {IDD_FILES, FilesPageProc},        {IDD_INTERNET, InternetPageProc},
-    {IDD_STARTUP, ReviewPageProc},     {IDD_REGISTRY, ReviewPageProc},
+    {IDD_STARTUP, ReviewPageProc},     {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, ReviewPageProc}, {IDD_OPTIMIZE, ReviewPageProc},
     {IDD_RESULTS, ReviewPageProc},     {IDD_ROLLBACK, ReviewPageProc},
 };

@@ -1,8 +1,385 @@
 #include "registry_cleaner/com_scanner.h"
 
-// Not scanned yet: the COM scanner is still to be written, so no
-// registration is found invalid.
-void scanClsids() {}
-void scanProgIds() {}
-void scanTypeLibs() {}
-void scanInterfaces() {}
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/log.h"
+#include "changes/session_files.h"
+#include "registry_cleaner/file_validity.h"
+
+const char *const ServerKinds[ServerKindCount] = {"InprocHandler", "InprocHandler32",
+                                                  "InprocServer",  "InprocServer32",
+                                                  "LocalServer",   "LocalServer32"};
+
+namespace {
+
+// Registrations known to be reported wrongly; matched as case-sensitive
+// substrings of the key name.
+const char *const ClsidSkipList[] = {"{64AA1D7A-2D19-48F5-B075-25F09F072758}",
+                                     "{CA9231BB-C5D9-4B62-BD73-DBB66DDD2F7C}"};
+const char *const ProgIdSkipList[] = {"HKCRADCS", "HKCRHeaderFooter.HeaderFooter.1"};
+const char *const TypeLibSkipList[] = {"{D27CDB6B-AE6D-11CF-96B8-444553540000}",
+                                       "{D00CBD6F-3C17-42D0-8BA7-9A1ADADDA889}"};
+const char *const InterfaceSkipList[] = {
+    "{14728482-C156-4695-A982-E5E04A7ECFDA}", "{14F8C178-5C75-44D6-9BD1-2BE55DB9EB1E}",
+    "{2446513C-4C7B-4827-8758-32577F8BBA7F}", "{2723F95E-2E17-49B4-99AD-BEBFB989749F}",
+    "{302DCBE7-8F7E-45E3-BE01-94AE181F37DF}", "{3786A872-A423-41A8-90E4-12260A9B9A21}",
+    "{3FC93D8A-22E2-44BC-A13C-805B38190FF2}", "{41077DDB-E63F-46B8-8BEB-2902840AC5B3}",
+    "{4C1BC7A8-7D4D-430D-A3D8-53AB6E77248C}", "{5CA6DC60-BF4B-11d6-BD18-004854626FBC}",
+    "{6D948FC6-FB0E-4441-AAB5-EE3AC2C190D5}", "{6EE4DCBB-CE99-4994-A12A-242CEBDD691C}",
+    "{85E29AA6-C7EC-4429-9934-B7A8E6990F98}", "{8DAAF588-5151-47C9-A5AF-DB58F51ADF48}",
+    "{9C5A9335-9119-42E0-B821-F4726C8F8ABD}", "{A0C684E4-E6CE-442D-8291-FB01653C4F14}",
+    "{A648E88E-6C78-4373-A64E-665C05B4075B}", "{AB99B3DF-24FA-42B8-9596-D8CFC7DDDB0A}",
+    "{B2C54D6C-634B-42B5-9481-CEAB1283EF29}", "{BB6B3587-D827-4931-A607-5D8CBDEBF4D0}",
+    "{BEB6B659-DC09-4A82-B187-EC268C44EB44}", "{C21BB396-D99A-453C-9856-A89CC3DA03FE}",
+    "{C47A778D-5406-4DAB-B0C9-503B2AB1E979}", "{C63EADBF-26DA-435F-86AA-732AFF782B6C}",
+    "{C68F6D6C-7BCF-48D3-8A98-4CC2450B2156}", "{C8DA3399-8196-4CB3-ADD9-30280DCC1A2F}",
+    "{CD4B93B3-17E6-4AE9-B56D-D341C2E1146E}", "{CE16B951-7ACD-4628-9EE4-61137BCD625E}",
+    "{E39AF4C0-235A-4127-9B9E-40FF35B88B28}", "{E74348DF-1DAD-490E-8E73-6D3AF27EAAED}",
+    "{E7FAC46C-484A-437A-9B9D-E7FE7AAB38B4}", "{FD38F12D-60FB-44F3-B187-C30FF3EC054C}",
+    "{D2A2F5F2-EBA6-11CD-AF37-02608CA1D0B7}", "{E6F787C2-C759-4403-B1BD-9359CB96EB04}"};
+
+template <size_t N> const char *skipMatch(const char *name, const char *const (&list)[N]) {
+    return matchSkipList(name, list, int(N));
+}
+
+// Key names are at most 255 characters; a shorter buffer would end a walk
+// at the first long name.
+const DWORD NameBuffer = 260;
+const DWORD ValueBuffer = 250;
+
+const uint32_t ClassesRoot = HiveClassesRoot;
+
+// The scans only read: opening with write access would fail on keys an
+// ordinary user may not change, and a type library that cannot be opened
+// counts as invalid.
+bool openKey(HKEY parent, const char *path, HKEY &key) {
+    return RegOpenKeyExA(parent, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+}
+
+bool enumKey(HKEY key, DWORD index, char (&name)[NameBuffer]) {
+    DWORD length = NameBuffer;
+    return RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+// Value data as text up to its first zero byte.
+std::string dataText(const BYTE *data, DWORD size) {
+    const char *text = reinterpret_cast<const char *>(data);
+    return std::string(text, strnlen(text, size));
+}
+
+// The data of the key's first value, as text; "" when it has none.
+std::string firstValueText(HKEY key) {
+    char name[ValueBuffer];
+    BYTE data[ValueBuffer];
+    DWORD nameLength = sizeof name, size = sizeof data, type;
+    if (RegEnumValueA(key, 0, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+        return "";
+    return dataText(data, size);
+}
+
+// The default value's data, found by walking the values by index; a value
+// too long for the buffer is passed over.
+std::string defaultValueByIndex(HKEY key) {
+    for (DWORD i = 0;; ++i) {
+        char name[ValueBuffer];
+        BYTE data[ValueBuffer];
+        DWORD nameLength = sizeof name, size = sizeof data, type;
+        LONG result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
+        if (result == ERROR_MORE_DATA)
+            continue;
+        if (result != ERROR_SUCCESS)
+            return "";
+        if (name[0] == '\0')
+            return dataText(data, size);
+    }
+}
+
+std::string defaultValue(HKEY key) {
+    BYTE data[ValueBuffer];
+    DWORD size = sizeof data, type;
+    if (RegQueryValueExA(key, "", nullptr, &type, data, &size) != ERROR_SUCCESS)
+        return "";
+    return dataText(data, size);
+}
+
+RegistryCommand record(uint32_t command, const std::string &keyPath, const char *valueName) {
+    RegistryCommand c = emptyCommand();
+    c.selected = 1;
+    c.command = command;
+    c.hive = ClassesRoot;
+    setField(c.keyPath, keyPath.c_str());
+    setField(c.valueName, valueName);
+    c.valueType = REG_SZ;
+    return c;
+}
+
+std::string folded(const char *text) {
+    std::string name(text);
+    CharUpperBuffA(&name[0], DWORD(name.size()));
+    return name;
+}
+
+} // namespace
+
+NameIndex::NameIndex(const std::vector<std::string> &names) {
+    names_.reserve(names.size());
+    for (const std::string &name : names)
+        names_.insert(folded(name.c_str()));
+}
+
+NameIndex::NameIndex(const std::vector<RegistryCommand> &findings) {
+    names_.reserve(findings.size());
+    for (const RegistryCommand &c : findings)
+        names_.insert(folded(c.valueName));
+}
+
+bool NameIndex::contains(const char *name) const {
+    return names_.count(folded(name)) != 0;
+}
+
+void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
+    HKEY key;
+    if (!openKey(hive, keyPath, key))
+        return;
+    const uint32_t hiveNumber = uint32_t(reinterpret_cast<uintptr_t>(hive));
+    bool anyValue = false;
+    for (DWORD i = 0;; ++i) {
+        char name[NameBuffer];
+        BYTE data[260];
+        DWORD nameLength = sizeof name, size = sizeof data, type;
+        LONG result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
+        if (result == ERROR_MORE_DATA)
+            continue; // more than a record holds
+        if (result != ERROR_SUCCESS)
+            break;
+        RegistryCommand c = emptyCommand();
+        c.selected = 1;
+        c.command = CommandSetValue;
+        c.hive = hiveNumber;
+        setField(c.keyPath, keyPath);
+        setField(c.valueName, name);
+        setRawData(c, data, size);
+        c.valueType = type;
+        list.push_back(c);
+        anyValue = true;
+    }
+    std::string prefix(keyPath);
+    if (prefix.empty() || prefix.back() != '\\')
+        prefix += '\\';
+    char name[NameBuffer];
+    DWORD i = 0;
+    for (; enumKey(key, i, name); ++i)
+        snapshotKey(hive, (prefix + name).c_str(), list);
+    // A key with values or subkeys comes back with them; an empty leaf needs
+    // a record of its own.
+    if (!anyValue && i == 0) {
+        RegistryCommand c = emptyCommand();
+        c.selected = 1;
+        c.command = CommandSetValue;
+        c.hive = hiveNumber;
+        setField(c.keyPath, keyPath);
+        setKeyOnly(c);
+        list.push_back(c);
+    }
+    RegCloseKey(key);
+}
+
+bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]) {
+    for (int k = 0; k < ServerKindCount; ++k)
+        invalidServer[k] = false;
+    HKEY key;
+    if (!openKey(classes, guid, key))
+        return false;
+    std::string className = firstValueText(key);
+    std::string paths[ServerKindCount];
+    char name[NameBuffer];
+    for (DWORD i = 0; enumKey(key, i, name); ++i)
+        for (int k = 0; k < ServerKindCount; ++k)
+            if (lstrcmpiA(name, ServerKinds[k]) == 0) {
+                HKEY server;
+                if (openKey(key, name, server)) {
+                    paths[k] = defaultValueByIndex(server);
+                    RegCloseKey(server);
+                }
+            }
+    RegCloseKey(key);
+
+    bool anyValid = false, anyInvalid = false;
+    for (int k = 0; k < ServerKindCount; ++k) {
+        if (paths[k].empty())
+            continue;
+        if (checkFileReference(paths[k].c_str()))
+            anyValid = true;
+        else
+            anyInvalid = invalidServer[k] = true;
+    }
+    if (anyValid || !anyInvalid)
+        return false;
+    if (const char *entry = skipMatch(guid, ClsidSkipList)) {
+        LogWrite("! SKIPPING invalid CLSID %s, name %s, matched %s\n", guid, className.c_str(),
+                 entry);
+        return false;
+    }
+    LogWrite("* Invalid CLSID %s, Name %s \n", guid, className.c_str());
+    return true;
+}
+
+bool checkProgId(const char *name, const NameIndex &allClsids) {
+    // Only keys that name a class are judged; a key that cannot be opened
+    // names none. One open of both levels is one round trip less.
+    HKEY classKey;
+    if (!openKey(HKEY_CLASSES_ROOT, (std::string(name) + "\\CLSID").c_str(), classKey))
+        return false;
+    std::string clsid = firstValueText(classKey);
+    RegCloseKey(classKey);
+    if (clsid.empty() || clsid[0] != '{')
+        clsid = "{" + clsid + "}";
+    if (allClsids.contains(clsid.c_str()))
+        return false;
+    if (const char *entry = skipMatch(name, ProgIdSkipList)) {
+        LogWrite("! SKIPPING invalid ProgID: %s, matched %s\n", name, entry);
+        return false;
+    }
+    LogWrite("* Invalid ProgID: %s\n", name);
+    LogWrite("* Invalid ProgID: %s, Name %s\n", name, clsid.c_str());
+    return true;
+}
+
+bool checkTypeLib(HKEY typeLibs, const char *guid) {
+    bool valid = false;
+    HKEY library;
+    if (openKey(typeLibs, guid, library)) {
+        char version[NameBuffer];
+        for (DWORD v = 0; enumKey(library, v, version); ++v) {
+            HKEY versionKey;
+            if (!openKey(library, version, versionKey))
+                continue;
+            char locale[NameBuffer];
+            for (DWORD l = 0; enumKey(versionKey, l, locale); ++l) {
+                for (const char *platform : {"Win16", "Win32"}) {
+                    HKEY pathKey;
+                    std::string sub = std::string(locale) + "\\" + platform;
+                    if (!openKey(versionKey, sub.c_str(), pathKey))
+                        continue;
+                    std::string path = firstValueText(pathKey);
+                    RegCloseKey(pathKey);
+                    if (checkTypeLibPath(path.c_str()))
+                        valid = true;
+                }
+                if (valid)
+                    break;
+            }
+            RegCloseKey(versionKey);
+        }
+        RegCloseKey(library);
+    }
+    if (valid)
+        return false;
+    if (const char *entry = skipMatch(guid, TypeLibSkipList)) {
+        LogWrite("! SKIPPING invalid Typelib: %s, matched %s\n", guid, entry);
+        return false;
+    }
+    LogWrite("* Invalid TypeLib: %s\n", guid);
+    return true;
+}
+
+bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
+                    const NameIndex &invalidTypeLibs) {
+    HKEY libraryKey;
+    if (!openKey(interfaces, (std::string(guid) + "\\TYPELIB").c_str(), libraryKey))
+        return false;
+    std::string library = defaultValue(libraryKey);
+    RegCloseKey(libraryKey);
+    if (library.empty())
+        return false;
+    if (allTypeLibs.contains(library.c_str()) && !invalidTypeLibs.contains(library.c_str()))
+        return false;
+    if (const char *entry = skipMatch(guid, InterfaceSkipList)) {
+        LogWrite("! SKIPPING invalid Interface: %s, Name %s, matched %s\n", guid, library.c_str(),
+                 entry);
+        return false;
+    }
+    LogWrite("* Invalid Interface: %s, Name %s\n", guid, library.c_str());
+    return true;
+}
+
+// Each scan starts its snapshot list afresh: the rollback record of the next
+// apply pass holds the keys of this analysis's findings only.
+void scanClsids() {
+    DriveTypeScope drives;
+    CurrentRollback.clsidRestore.clear();
+    if (CancelRequested)
+        return;
+    HKEY classes;
+    if (!openKey(HKEY_CLASSES_ROOT, "CLSID", classes))
+        return;
+    char guid[NameBuffer];
+    for (DWORD i = 0; enumKey(classes, i, guid); ++i) {
+        bool invalidServer[ServerKindCount];
+        if (checkClsid(classes, guid, invalidServer))
+            for (int k = 0; k < ServerKindCount; ++k) {
+                if (!invalidServer[k])
+                    continue;
+                std::string keyPath = std::string("CLSID\\") + guid + "\\" + ServerKinds[k];
+                Findings.InvalidClsids.push_back(record(CommandDeleteKeyTree, keyPath, guid));
+                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+            }
+        Findings.AllClsids.push_back(guid);
+        if (CancelRequested)
+            break;
+    }
+    RegCloseKey(classes);
+}
+
+void scanProgIds() {
+    CurrentRollback.progIdRestore.clear();
+    if (CancelRequested)
+        return;
+    NameIndex classes(Findings.AllClsids);
+    char name[NameBuffer];
+    for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i)
+        if (checkProgId(name, classes)) {
+            Findings.InvalidProgIds.push_back(record(CommandDeleteKeyTree, name, name));
+            snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+        }
+}
+
+void scanTypeLibs() {
+    DriveTypeScope drives;
+    CurrentRollback.typeLibRestore.clear();
+    if (CancelRequested)
+        return;
+    HKEY typeLibs;
+    if (!openKey(HKEY_CLASSES_ROOT, "TYPELIB", typeLibs))
+        return;
+    char guid[NameBuffer];
+    for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
+        std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
+        if (checkTypeLib(typeLibs, guid)) {
+            Findings.InvalidTypeLibs.push_back(record(CommandDeleteKeyTree, keyPath, guid));
+            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+        }
+        Findings.AllTypeLibs.push_back(guid);
+    }
+    RegCloseKey(typeLibs);
+}
+
+void scanInterfaces() {
+    CurrentRollback.interfaceRestore.clear();
+    if (CancelRequested)
+        return;
+    HKEY interfaces;
+    if (!openKey(HKEY_CLASSES_ROOT, "INTERFACE", interfaces))
+        return;
+    NameIndex all(Findings.AllTypeLibs), invalid(Findings.InvalidTypeLibs);
+    char guid[NameBuffer];
+    for (DWORD i = 0; enumKey(interfaces, i, guid); ++i)
+        if (checkInterface(interfaces, guid, all, invalid)) {
+            std::string keyPath = std::string("INTERFACE\\") + guid + "\\TYPELIB\\";
+            Findings.InvalidInterfaces.push_back(record(CommandDeleteValue, keyPath, ""));
+            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+        }
+    RegCloseKey(interfaces);
+}

@@ -1,9 +1,51 @@
-// The COM registration scans, run in this order: the ProgID scan relies on
-// the CLSIDs of the class scan, the Interface scan on the type libraries.
+// The COM registration scans over HKEY_CLASSES_ROOT, run in this order: the
+// ProgID scan relies on the classes of the class scan, the Interface scan on
+// the type libraries of the TypeLib scan.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+#include <windows.h>
+
+#include "analysis/findings.h"
+
 // Fill the COM lists of Findings and the key snapshots of CurrentRollback.
+// Each returns early, leaving what it appended, when CancelRequested is set.
 void scanClsids();
 void scanProgIds();
 void scanTypeLibs();
 void scanInterfaces();
+
+// The server subkeys of a class, in the order they are judged and reported.
+const int ServerKindCount = 6;
+extern const char *const ServerKinds[ServerKindCount];
+
+// Key names for look-ups ignoring case: the same answers as walking the
+// list, in one step.
+class NameIndex {
+  public:
+    explicit NameIndex(const std::vector<std::string> &names);
+    explicit NameIndex(const std::vector<RegistryCommand> &findings); // by `valueName`
+    bool contains(const char *name) const;
+
+  private:
+    std::unordered_set<std::string> names_;
+};
+
+// `classes` is the CLSID key; true when the class `guid` is invalid, with
+// `invalidServer` set for each server subkey whose file is invalid.
+bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]);
+// True when the ProgID `name` names a class that is not registered.
+bool checkProgId(const char *name, const NameIndex &allClsids);
+// `typeLibs` is the TYPELIB key; true when no path of the library is valid.
+bool checkTypeLib(HKEY typeLibs, const char *guid);
+// `interfaces` is the INTERFACE key; true when the interface's type library
+// is unregistered or invalid.
+bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
+                    const NameIndex &invalidTypeLibs);
+// Appends the values of the key and of all its subkeys (values before
+// subkeys, depth first) as set-value records holding the raw bytes; a key
+// with neither values nor subkeys is kept as a key-only record so that it
+// comes back too.
+void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list);

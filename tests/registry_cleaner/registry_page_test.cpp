@@ -1,0 +1,257 @@
+// The registry page and its two dialogs, created from the real templates and
+// worked as a user would; the modal dialogs are answered from a second
+// thread, as a person at the screen would answer them.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "app/globals.h"
+#include "app/language.h"
+#include "registry_cleaner/registry_page.h"
+#include "resources/resource.h"
+#include "support/test_paths.h"
+
+namespace {
+
+RegistryCommand finding(const char *keyPath, bool selected = true) {
+    RegistryCommand c = emptyCommand();
+    c.selected = selected;
+    c.command = CommandDeleteKeyTree;
+    c.hive = HiveClassesRoot;
+    setField(c.keyPath, keyPath);
+    return c;
+}
+
+InstalledProgram program(const char *name, bool valid) {
+    InstalledProgram p;
+    p.displayName = name;
+    p.keyName = name;
+    p.valid = valid;
+    p.selected = !valid;
+    return p;
+}
+
+// Waits for a top-level dialog with `caption` of this process, runs `work`
+// on it and closes it with `button`.
+std::thread answerDialog(const std::string &caption, std::function<void(HWND)> work, int button,
+                         std::atomic<bool> &seen) {
+    return std::thread([=, &seen] {
+        for (int i = 0; i < 500; ++i) {
+            HWND dialog = FindWindowA("#32770", caption.c_str());
+            if (dialog) {
+                seen = true;
+                work(dialog);
+                PostMessageA(dialog, WM_COMMAND, button, 0);
+                return;
+            }
+            Sleep(10);
+        }
+    });
+}
+
+std::string itemText(HWND list, int row) {
+    char text[600] = "";
+    LVITEMA item = {};
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    return text;
+}
+
+class RegistryPage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Language.load(SourcePath("dist/Languages/english.lng").c_str()));
+        Findings.reset();
+        Findings.BrokenPrograms = BrokenProgramList();
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
+        InitCommonControlsEx(&controls);
+        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
+                                nullptr, nullptr);
+    }
+    void TearDown() override {
+        if (page)
+            DestroyWindow(page);
+        DestroyWindow(owner);
+        Findings.reset();
+        Findings.BrokenPrograms = BrokenProgramList();
+    }
+    void show() {
+        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_REGISTRY), owner,
+                                  RegistryPageProc, 0);
+        ASSERT_TRUE(page);
+        notify(PSN_SETACTIVE);
+    }
+    void notify(UINT code) {
+        NMHDR header = {page, 0, code};
+        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+    }
+    HWND list() { return GetDlgItem(page, IDC_REGISTRY_LIST); }
+    int rows() { return int(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0)); }
+    bool ticked(int row) { return ListView_GetCheckState(list(), row) != 0; }
+    void tick(int row, bool on) { ListView_SetCheckState(list(), row, on ? TRUE : FALSE); }
+    void selectRow(int row) {
+        ListView_SetItemState(list(), row, LVIS_SELECTED | LVIS_FOCUSED,
+                              LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    bool enabled(int control) { return IsWindowEnabled(GetDlgItem(page, control)) != FALSE; }
+    void click(int control) { SendMessageA(page, WM_COMMAND, MAKEWPARAM(control, BN_CLICKED), 0); }
+    // All four COM kinds and two broken programs among a healthy one.
+    void findEverything() {
+        Findings.InvalidClsids = {finding("CLSID\\{A}\\InprocServer32"),
+                                  finding("CLSID\\{B}\\LocalServer32")};
+        Findings.InvalidProgIds = {finding("Gone.1")};
+        Findings.InvalidTypeLibs = {finding("TYPELIB\\{C}\\")};
+        Findings.InvalidInterfaces = {finding("INTERFACE\\{D}\\TYPELIB\\")};
+        Findings.BrokenPrograms.programs = {program("Gone App", false), program("Fine App", true),
+                                            program("Gone Tool", false)};
+    }
+
+    HWND owner = nullptr, page = nullptr;
+};
+
+TEST_F(RegistryPage, NothingFoundShowsOnlyTheText) {
+    Findings.BrokenPrograms.programs = {program("Fine App", true)};
+    show();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(enabled(IDC_REGISTRY_LIST));
+    EXPECT_FALSE(enabled(IDC_DETAILS));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, IDC_NO_PROBLEMS)) ||
+                (GetWindowLongA(GetDlgItem(page, IDC_NO_PROBLEMS), GWL_STYLE) & WS_VISIBLE));
+}
+
+TEST_F(RegistryPage, RowsFollowTheFindingsAndLeavingWritesThemBack) {
+    findEverything();
+    Findings.InvalidProgIds[0].selected = 0; // unticked on an earlier visit
+    show();
+    ASSERT_EQ(rows(), 5);
+    EXPECT_FALSE(GetWindowLongA(GetDlgItem(page, IDC_NO_PROBLEMS), GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(enabled(IDC_DETAILS));
+    const char *texts[] = {"RemoveCLSIDs", "RemoveProgIDs", "RemoveTypeLibs", "RemoveInterfaces",
+                           "RemoveBrokenProgs"};
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(itemText(list(), row), GetText("wizReg", texts[row]));
+    EXPECT_EQ((std::vector<bool>{ticked(0), ticked(1), ticked(2), ticked(3), ticked(4)}),
+              (std::vector<bool>{true, false, true, true, false}))
+        << "the broken programs' row starts unticked although each program is selected";
+
+    tick(3, false);
+    notify(PSN_WIZNEXT);
+    for (const RegistryCommand &c : Findings.InvalidClsids)
+        EXPECT_EQ(c.selected, 1);
+    EXPECT_EQ(Findings.InvalidProgIds[0].selected, 0);
+    EXPECT_EQ(Findings.InvalidTypeLibs[0].selected, 1);
+    EXPECT_EQ(Findings.InvalidInterfaces[0].selected, 0);
+    EXPECT_FALSE(Findings.BrokenPrograms.RemoveBrokenPrograms);
+
+    tick(1, true);
+    tick(4, true);
+    notify(PSN_WIZBACK);
+    EXPECT_EQ(Findings.InvalidProgIds[0].selected, 1);
+    EXPECT_TRUE(Findings.BrokenPrograms.RemoveBrokenPrograms);
+    notify(PSN_SETACTIVE);
+    EXPECT_TRUE(ticked(4)) << "the switch shows again";
+}
+
+TEST_F(RegistryPage, DetailsWithoutASelectedRowAsksForOne) {
+    findEverything();
+    show();
+    std::atomic<bool> seen{false};
+    std::string text;
+    std::thread answer = answerDialog(
+        GetText("Global", "Information"),
+        [&](HWND box) {
+            char buffer[512] = "";
+            GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
+            text = buffer;
+        },
+        IDOK, seen);
+    click(IDC_DETAILS);
+    answer.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(text, GetText("wizReg", "mustSelect"));
+}
+
+TEST_F(RegistryPage, KeyListShowsTheKeysOfTheRow) {
+    findEverything();
+    show();
+    selectRow(0);
+    std::atomic<bool> seen{false};
+    std::vector<std::string> shown;
+    std::thread answer = answerDialog(
+        GetText("idRegistrykeys", "idRegistrykeys"),
+        [&](HWND dialog) {
+            HWND keys = GetDlgItem(dialog, IDC_KEY_LIST);
+            int count = int(SendMessageA(keys, LVM_GETITEMCOUNT, 0, 0));
+            for (int row = 0; row < count; ++row)
+                shown.push_back(itemText(keys, row));
+        },
+        IDCANCEL, seen);
+    click(IDC_DETAILS);
+    answer.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown, (std::vector<std::string>{"HKCR\\CLSID\\{A}\\InprocServer32",
+                                               "HKCR\\CLSID\\{B}\\LocalServer32"}));
+    EXPECT_EQ(Findings.InvalidClsids[0].selected, 1) << "the list changes nothing";
+}
+
+TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
+    findEverything();
+    show();
+    selectRow(4);
+    const std::string caption = GetText("dlgBrokenProgs", "dlgBrokenProgs");
+
+    // Untick everything and press OK: the row goes unticked too.
+    tick(4, true);
+    std::atomic<bool> seen{false};
+    std::vector<std::string> names;
+    std::thread answer = answerDialog(
+        caption,
+        [&](HWND dialog) {
+            HWND programs = GetDlgItem(dialog, IDC_BROKEN_LIST);
+            int count = int(SendMessageA(programs, LVM_GETITEMCOUNT, 0, 0));
+            for (int row = 0; row < count; ++row) {
+                names.push_back(itemText(programs, row));
+                ListView_SetCheckState(programs, row, FALSE);
+            }
+        },
+        IDOK, seen);
+    click(IDC_DETAILS);
+    answer.join();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(names, (std::vector<std::string>{"Gone App", "Gone Tool"}));
+    EXPECT_FALSE(Findings.BrokenPrograms.programs[0].selected);
+    EXPECT_FALSE(Findings.BrokenPrograms.programs[2].selected);
+    EXPECT_FALSE(ticked(4));
+
+    // Tick the second one but cancel: nothing changes.
+    seen = false;
+    answer = answerDialog(
+        caption,
+        [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
+        IDCANCEL, seen);
+    click(IDC_DETAILS);
+    answer.join();
+    EXPECT_FALSE(Findings.BrokenPrograms.programs[2].selected);
+    EXPECT_FALSE(ticked(4));
+
+    // Tick it and press OK: that program alone, and the row ticked.
+    answer = answerDialog(
+        caption,
+        [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
+        IDOK, seen);
+    click(IDC_DETAILS);
+    answer.join();
+    EXPECT_FALSE(Findings.BrokenPrograms.programs[0].selected);
+    EXPECT_TRUE(Findings.BrokenPrograms.programs[2].selected);
+    EXPECT_TRUE(ticked(4));
+    notify(PSN_WIZNEXT);
+    EXPECT_TRUE(Findings.BrokenPrograms.RemoveBrokenPrograms);
+}
+
+} // namespace
