@@ -46,6 +46,8 @@ void analysisDone(HWND page) {
 } // namespace
 
 INT_PTR CALLBACK AnalysisPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         initStepList(page);
@@ -72,10 +74,6 @@ INT_PTR CALLBACK AnalysisPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WorkerDoneMessage:
         analysisDone(page);
         return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }

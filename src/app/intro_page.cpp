@@ -250,6 +250,8 @@ int nextPage(HWND page) {
 } // namespace
 
 INT_PTR CALLBACK IntroPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         initPage(page);
@@ -285,10 +287,6 @@ INT_PTR CALLBACK IntroPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     case AskForUpdate:
         askForUpdate(page);
         return TRUE;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }

@@ -77,6 +77,8 @@ LONG_PTR backTarget(const PageInfo &info) {
 } // namespace
 
 INT_PTR CALLBACK ReviewPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         initPage(page, lParam);
@@ -97,10 +99,6 @@ INT_PTR CALLBACK ReviewPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
         }
         break;
     }
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }

@@ -114,6 +114,8 @@ void commitInternetPage(HWND page) {
 }
 
 INT_PTR CALLBACK InternetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         initList(page);
@@ -140,11 +142,6 @@ INT_PTR CALLBACK InternetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         }
         break;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }

@@ -183,6 +183,8 @@ bool showFileList(HWND parent, std::vector<JunkFile> &list, const char *title) {
 }
 
 INT_PTR CALLBACK FilesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         LocalizeWindow(page, "wizFiles");
@@ -218,11 +220,6 @@ INT_PTR CALLBACK FilesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
             return TRUE;
         }
         break;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }

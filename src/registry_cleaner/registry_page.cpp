@@ -218,6 +218,8 @@ void showBrokenPrograms(HWND owner) {
 }
 
 INT_PTR CALLBACK RegistryPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (INT_PTR brush = WhiteBackground(message, wParam))
+        return brush;
     switch (message) {
     case WM_INITDIALOG:
         initRegistryPage(page);
@@ -250,11 +252,6 @@ INT_PTR CALLBACK RegistryPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         }
         break;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-        return WhiteBackground(message, wParam);
     }
     return FALSE;
 }
