@@ -8,9 +8,8 @@
 #include "analysis/analysis_driver.h"
 #include "analysis/analysis_page.h"
 #include "app/globals.h"
-#include "app/language_file.h"
 #include "resources/resource.h"
-#include "support/test_paths.h"
+#include "support/page_host.h"
 
 namespace {
 
@@ -23,28 +22,17 @@ const AnalysisSteps QuietSteps = {
 class AnalysisPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str()));
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-        InitCommonControlsEx(&controls);
+        ASSERT_TRUE(UseEnglishTexts());
         AnalysisWorkerSteps = &QuietSteps;
         ConnectionType = 0;
-        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 700, 400,
-                                nullptr, nullptr, nullptr, nullptr);
-        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ANALYSIS), owner,
-                                  AnalysisPageProc, 0);
+        page = host.open();
         ASSERT_TRUE(page);
-        ShowWindow(page, SW_SHOW);
-        notify(PSN_SETACTIVE);
     }
     void TearDown() override {
         cancelAnalysis();
         AnalysisWorkerSteps = &ScannerSteps;
-        DestroyWindow(owner);
     }
-    void notify(int code) {
-        NMHDR header = {page, 0, static_cast<UINT>(code)};
-        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-    }
+    void notify(UINT code) { host.notify(code); }
     // Lets the worker's list messages and its completion through.
     void pump(DWORD milliseconds) {
         DWORD start = GetTickCount();
@@ -52,18 +40,17 @@ class AnalysisPage : public ::testing::Test {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageA(&msg);
-            if (!analysisRunning() && IsWindowVisible(GetDlgItem(page, IDC_ANALYSIS_COMPLETE)))
+            if (!analysisRunning() && IsWindowVisible(host.item(IDC_ANALYSIS_COMPLETE)))
                 return;
             Sleep(5);
         }
     }
-    bool visible(int control) {
-        return (GetWindowLongA(GetDlgItem(page, control), GWL_STYLE) & WS_VISIBLE) != 0;
-    }
-    bool enabled(int control) { return IsWindowEnabled(GetDlgItem(page, control)) != FALSE; }
-    LRESULT rows() { return SendDlgItemMessageA(page, IDC_STEP_LIST, LVM_GETITEMCOUNT, 0, 0); }
+    bool visible(int control) { return host.visible(control); }
+    bool enabled(int control) { return host.enabled(control); }
+    LRESULT rows() { return SendMessageA(host.item(IDC_STEP_LIST), LVM_GETITEMCOUNT, 0, 0); }
 
-    HWND owner = nullptr, page = nullptr;
+    PageHost host{IDD_ANALYSIS, AnalysisPageProc, true};
+    HWND page = nullptr;
 };
 
 TEST_F(AnalysisPage, StartRunsTheStepsAndCompletionShows) {

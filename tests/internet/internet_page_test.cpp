@@ -8,10 +8,9 @@
 #include <commctrl.h>
 
 #include "app/globals.h"
-#include "app/language_file.h"
 #include "internet/internet_page.h"
 #include "resources/resource.h"
-#include "support/test_paths.h"
+#include "support/page_host.h"
 
 namespace {
 
@@ -45,59 +44,26 @@ std::vector<RegistryCommand> twoChanges() {
 class InternetPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str()));
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-        InitCommonControlsEx(&controls);
+        ASSERT_TRUE(UseEnglishTexts());
         Findings.reset();
         Findings.downloadKbps = Findings.pingMs = 0;
-        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 700, 400, nullptr, nullptr,
-                                nullptr, nullptr);
     }
-    void TearDown() override {
-        close();
-        DestroyWindow(owner);
-        Findings.reset();
-    }
-    void show() {
-        close();
-        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_INTERNET), owner,
-                                  InternetPageProc, 0);
-        ASSERT_TRUE(page);
-        notify(PSN_SETACTIVE);
-    }
-    void close() {
-        if (page)
-            DestroyWindow(page);
-        page = nullptr;
-    }
-    // The page's answer to the notification (0 lets the sheet go on).
-    LONG_PTR notify(UINT code) {
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, -7);
-        NMHDR header = {page, 0, code};
-        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-        return GetWindowLongPtrA(page, DWLP_MSGRESULT);
-    }
-    std::string text(int control) {
-        char buffer[512] = "";
-        GetDlgItemTextA(page, control, buffer, sizeof buffer);
-        return buffer;
-    }
-    std::string cell(int row, int column) {
-        char buffer[600] = "";
-        ListView_GetItemText(list(), row, column, buffer, sizeof buffer);
-        return buffer;
-    }
-    HWND list() { return GetDlgItem(page, IDC_INET_LIST); }
+    void TearDown() override { Findings.reset(); }
+    void show() { ASSERT_TRUE(page = host.open()); }
+    void close() { host.close(); }
+    LONG_PTR notify(UINT code) { return host.notify(code); }
+    std::string text(int control) { return host.text(control); }
+    std::string cell(int row, int column) { return ListCell(list(), row, column); }
+    HWND list() { return host.item(IDC_INET_LIST); }
     int rows() { return static_cast<int>(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0)); }
     // The record's flag as the row carries it (state image 2 set, 1 clear).
     bool rowSelected(int row) { return ListView_GetCheckState(list(), row) != 0; }
-    bool ticked() { return IsDlgButtonChecked(page, IDC_INET_OPTIMIZE) == BST_CHECKED; }
-    bool enabled(int control) { return IsWindowEnabled(GetDlgItem(page, control)) != FALSE; }
-    bool visible(int control) {
-        return (GetWindowLongA(GetDlgItem(page, control), GWL_STYLE) & WS_VISIBLE) != 0;
-    }
+    bool ticked() { return host.checked(IDC_INET_OPTIMIZE) == BST_CHECKED; }
+    bool enabled(int control) { return host.enabled(control); }
+    bool visible(int control) { return host.visible(control); }
 
-    HWND owner = nullptr, page = nullptr;
+    PageHost host{IDD_INTERNET, InternetPageProc};
+    HWND page = nullptr;
 };
 
 TEST_F(InternetPage, NothingProposedClearsAndDisablesTheBox) {

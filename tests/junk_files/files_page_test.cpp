@@ -7,11 +7,10 @@
 #include <commctrl.h>
 
 #include "app/globals.h"
-#include "app/language.h"
 #include "junk_files/files_page.h"
 #include "junk_files/junk_selection.h"
 #include "resources/resource.h"
-#include "support/test_paths.h"
+#include "support/page_host.h"
 
 namespace {
 
@@ -26,36 +25,17 @@ JunkFile junkFile(const char *path, unsigned long long size, bool selected = tru
 class FilesPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Language.load(SourcePath("dist/Languages/english.lng").c_str()));
-        Findings.JunkFileFindings = JunkFileLists{};
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-        InitCommonControlsEx(&controls);
-        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
-                                nullptr, nullptr);
-    }
-    void TearDown() override {
-        if (page)
-            DestroyWindow(page);
-        DestroyWindow(owner);
+        ASSERT_TRUE(UseEnglishTexts());
         Findings.JunkFileFindings = JunkFileLists{};
     }
-    void show() {
-        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FILES), owner,
-                                  FilesPageProc, 0);
-        ASSERT_TRUE(page);
-        NMHDR activate = {page, 0, static_cast<UINT>(PSN_SETACTIVE)};
-        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&activate));
-    }
-    std::string text(int control) {
-        char buffer[256] = "";
-        GetDlgItemTextA(page, control, buffer, sizeof buffer);
-        return buffer;
-    }
-    UINT box(int control) { return IsDlgButtonChecked(page, control); }
-    bool enabled(int control) { return IsWindowEnabled(GetDlgItem(page, control)) != FALSE; }
-    void click(int control) { SendDlgItemMessageA(page, control, BM_CLICK, 0, 0); }
+    void TearDown() override { Findings.JunkFileFindings = JunkFileLists{}; }
+    void show() { ASSERT_TRUE(host.open()); }
+    std::string text(int control) { return host.text(control); }
+    UINT box(int control) { return host.checked(control); }
+    bool enabled(int control) { return host.enabled(control); }
+    void click(int control) { host.click(control); }
 
-    HWND owner = nullptr, page = nullptr;
+    PageHost host{IDD_FILES, FilesPageProc};
 };
 
 TEST_F(FilesPage, NothingFoundDisablesEverything) {
@@ -87,7 +67,7 @@ TEST_F(FilesPage, BoxesAndSizesFollowTheSelection) {
 
     // One temporary file deselected in the file list: the box is partly set.
     junk.temp[1].selected = 0;
-    refreshFilesPage(page, false);
+    refreshFilesPage(host.page(), false);
     EXPECT_EQ(box(IDC_TEMP_BOX), (UINT)BST_INDETERMINATE);
     EXPECT_EQ(text(IDC_TEMP_SELECTED), "1026 KB");
     EXPECT_EQ(text(IDC_TEMP_FOUND), "1030 KB");
@@ -155,7 +135,7 @@ TEST_F(FilesPage, FileListWritesTicksOnlyOnOk) {
         user.untick = {2};
         user.button = c.button;
         std::thread worker(std::ref(user));
-        bool result = showFileList(owner, list, "Temporary files to delete");
+        bool result = showFileList(host.owner(), list, "Temporary files to delete");
         worker.join();
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(user.caption, "Temporary files to delete");

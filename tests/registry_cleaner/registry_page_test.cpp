@@ -14,7 +14,7 @@
 #include "app/language.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
-#include "support/test_paths.h"
+#include "support/page_host.h"
 
 namespace {
 
@@ -54,43 +54,20 @@ std::thread answerDialog(const std::string &caption, std::function<void(HWND)> w
     });
 }
 
-std::string itemText(HWND list, int row) {
-    char text[600] = "";
-    LVITEMA item = {};
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
-    return text;
-}
-
 class RegistryPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(Language.load(SourcePath("dist/Languages/english.lng").c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
         Findings.reset();
         Findings.BrokenPrograms = BrokenProgramList();
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
-        InitCommonControlsEx(&controls);
-        owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr,
-                                nullptr, nullptr);
     }
     void TearDown() override {
-        if (page)
-            DestroyWindow(page);
-        DestroyWindow(owner);
+        host.close();
         Findings.reset();
         Findings.BrokenPrograms = BrokenProgramList();
     }
-    void show() {
-        page = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_REGISTRY), owner,
-                                  RegistryPageProc, 0);
-        ASSERT_TRUE(page);
-        notify(PSN_SETACTIVE);
-    }
-    void notify(UINT code) {
-        NMHDR header = {page, 0, code};
-        SendMessageA(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
-    }
+    void show() { ASSERT_TRUE(page = host.open()); }
+    void notify(UINT code) { host.notify(code); }
     HWND list() { return GetDlgItem(page, IDC_REGISTRY_LIST); }
     int rows() { return int(SendMessageA(list(), LVM_GETITEMCOUNT, 0, 0)); }
     bool ticked(int row) { return ListView_GetCheckState(list(), row) != 0; }
@@ -112,7 +89,8 @@ class RegistryPage : public ::testing::Test {
                                             program("Gone Tool", false)};
     }
 
-    HWND owner = nullptr, page = nullptr;
+    PageHost host{IDD_REGISTRY, RegistryPageProc};
+    HWND page = nullptr;
 };
 
 TEST_F(RegistryPage, NothingFoundShowsOnlyTheText) {
@@ -135,7 +113,7 @@ TEST_F(RegistryPage, RowsFollowTheFindingsAndLeavingWritesThemBack) {
     const char *texts[] = {"RemoveCLSIDs", "RemoveProgIDs", "RemoveTypeLibs", "RemoveInterfaces",
                            "RemoveBrokenProgs"};
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(itemText(list(), row), GetText("wizReg", texts[row]));
+        EXPECT_EQ(ListCell(list(), row, 0), GetText("wizReg", texts[row]));
     EXPECT_EQ((std::vector<bool>{ticked(0), ticked(1), ticked(2), ticked(3), ticked(4)}),
               (std::vector<bool>{true, false, true, true, false}))
         << "the broken programs' row starts unticked although each program is selected";
@@ -189,7 +167,7 @@ TEST_F(RegistryPage, KeyListShowsTheKeysOfTheRow) {
             HWND keys = GetDlgItem(dialog, IDC_KEY_LIST);
             int count = int(SendMessageA(keys, LVM_GETITEMCOUNT, 0, 0));
             for (int row = 0; row < count; ++row)
-                shown.push_back(itemText(keys, row));
+                shown.push_back(ListCell(keys, row, 0));
         },
         IDCANCEL, seen);
     click(IDC_DETAILS);
@@ -216,7 +194,7 @@ TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
             HWND programs = GetDlgItem(dialog, IDC_BROKEN_LIST);
             int count = int(SendMessageA(programs, LVM_GETITEMCOUNT, 0, 0));
             for (int row = 0; row < count; ++row) {
-                names.push_back(itemText(programs, row));
+                names.push_back(ListCell(programs, row, 0));
                 ListView_SetCheckState(programs, row, FALSE);
             }
         },
