@@ -16,9 +16,8 @@ void show(HWND page, int control, bool visible) {
 
 // Every visit starts from an empty list; Next waits for a completed analysis.
 void pageShown(HWND page) {
-    SetHeaderSubtitle(page, GetText("wizAns", "subtitle"));
+    ShowPageHeader(page, "wizAns", PSWIZB_BACK);
     SendDlgItemMessageA(page, IDC_STEP_LIST, LVM_DELETEALLITEMS, 0, 0);
-    SetWizardButtons(page, PSWIZB_BACK);
     EnableWindow(GetDlgItem(page, IDC_START), TRUE);
     show(page, IDC_STEP_LIST, false);
     show(page, IDC_ANALYSIS_COMPLETE, false);

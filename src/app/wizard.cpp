@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include "app/globals.h"
+#include "app/language_file.h"
 #include "analysis/analysis_page.h"
 #include "app/wizard_dialogs.h"
 #include "internet/internet_page.h"
@@ -195,6 +196,11 @@ void SetHeaderSubtitle(HWND page, const char *text) {
     band.left = 0;
     band.right += 5;
     InvalidateRect(frame, &band, TRUE);
+}
+
+void ShowPageHeader(HWND page, const char *section, DWORD buttons) {
+    SetHeaderSubtitle(page, GetText(section, "subtitle"));
+    SetWizardButtons(page, buttons);
 }
 
 INT_PTR WhiteBackground(UINT message, WPARAM wParam) {

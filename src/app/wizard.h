@@ -12,6 +12,9 @@ void RunWizard();
 void SetWizardButtons(HWND page, DWORD flags);
 // Sets the subtitle painted in the header ("" clears it).
 void SetHeaderSubtitle(HWND page, const char *text);
+// What a review page does when it becomes current: its header subtitle from
+// [section] "subtitle", and the wizard buttons it offers.
+void ShowPageHeader(HWND page, const char *section, DWORD buttons);
 // Answers the colour messages of a page or dialog so that it and its texts
 // are drawn on white; 0 for any other message.
 INT_PTR WhiteBackground(UINT message, WPARAM wParam);

@@ -124,8 +124,7 @@ INT_PTR CALLBACK InternetPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
         switch (reinterpret_cast<const NMHDR *>(lParam)->code) {
         case PSN_SETACTIVE:
-            SetHeaderSubtitle(page, GetText("wizInet", "subtitle"));
-            SetWizardButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
+            ShowPageHeader(page, "wizInet", PSWIZB_BACK | PSWIZB_NEXT);
             fillInternetPage(page, true);
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;

@@ -191,8 +191,7 @@ INT_PTR CALLBACK FilesPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<const NMHDR *>(lParam)->code == PSN_SETACTIVE) {
-            SetHeaderSubtitle(page, GetText("wizFiles", "subtitle"));
-            SetWizardButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
+            ShowPageHeader(page, "wizFiles", PSWIZB_BACK | PSWIZB_NEXT);
             refreshFilesPage(page, true);
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;

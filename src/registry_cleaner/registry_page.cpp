@@ -227,8 +227,7 @@ INT_PTR CALLBACK RegistryPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY:
         switch (reinterpret_cast<const NMHDR *>(lParam)->code) {
         case PSN_SETACTIVE:
-            SetHeaderSubtitle(page, GetText("wizReg", "subtitle"));
-            SetWizardButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
+            ShowPageHeader(page, "wizReg", PSWIZB_BACK | PSWIZB_NEXT);
             fillRegistryPage(page);
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;
