@@ -4,8 +4,8 @@ add_compile_options(-Wall -Wextra -Werror ${SANITIZE} -g)
 add_link_options(${SANITIZE})
 
 add_library(vantrel_portable STATIC
-    src/app/language_file.cpp
-    src/app/ini_file.cpp)
+    src/base/language_file.cpp
+    src/base/ini_file.cpp)
 target_sources(vantrel_portable PRIVATE
     src/analysis/findings.cpp
     src/changes/session_codec.cpp)
@@ -19,7 +19,7 @@ endif()
 
 # The vendor web service and the parsers of its replies.
 target_sources(vantrel_portable PRIVATE
-    src/app/http_reply.cpp
+    src/base/http_reply.cpp
     src/internet/download_measure.cpp
     src/internet/echo_request.cpp)
 add_subdirectory(service)

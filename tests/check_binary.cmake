@@ -38,7 +38,7 @@ foreach(line ${imports})
 endforeach()
 
 # Functions the oldest supported Windows lack: the program must look them up
-# at run time (src/app/legacy_imports.cpp does it for the runtime libraries).
+# at run time (src/wizard/legacy_imports.cpp does it for the runtime libraries).
 set(too_new_functions
     GetTickCount64 AddVectoredExceptionHandler RemoveVectoredExceptionHandler
     TryEnterCriticalSection GetHandleInformation IsDebuggerPresent SetProcessAffinityMask

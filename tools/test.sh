@@ -4,7 +4,7 @@
 #    private virtual screen;
 #  - the native build of the portable pieces with sanitizers, and the fuzz
 #    targets for a bounded time.
-# Usage: tools/test.sh [extra ctest arguments, e.g. -R app_tests]
+# Usage: tools/test.sh [extra ctest arguments, e.g. -R base_tests]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

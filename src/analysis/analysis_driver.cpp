@@ -1,8 +1,9 @@
 #include "analysis/analysis_driver.h"
 
-#include "app/globals.h"
-#include "app/language_file.h"
-#include "app/log.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "base/log.h"
 #include "internet/connection_steps.h"
 #include "internet/internet_settings.h"
 #include "junk_files/junk_file_finder.h"

@@ -3,9 +3,10 @@
 #include <commctrl.h>
 
 #include "analysis/analysis_driver.h"
-#include "app/globals.h"
-#include "app/language.h"
-#include "app/wizard.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language.h"
+#include "base/page_support.h"
 #include "resources/resource.h"
 
 namespace {

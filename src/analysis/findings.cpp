@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+FindingsRecord Findings;
+
 RegistryCommand emptyCommand() {
     RegistryCommand command;
     memset(&command, 0, sizeof command);

@@ -83,6 +83,14 @@ template <size_t N> void setField(char (&field)[N], const char *text) {
     field[i] = '\0';
 }
 
+// The text of a fixed field, up to its terminator or its end.
+template <size_t N> std::string fieldText(const char (&field)[N]) {
+    size_t length = 0;
+    while (length < N && field[length])
+        ++length;
+    return std::string(field, length);
+}
+
 // One junk file, or one recycle bin. 280 bytes, stored as is.
 struct JunkFile {
     uint8_t selected;
@@ -198,3 +206,7 @@ struct FindingsRecord {
     // the removal switch are kept.
     void reset();
 };
+
+// The analysis results of this run. A worker is the only writer while it
+// runs; pages read and edit them only when no worker runs.
+extern FindingsRecord Findings;

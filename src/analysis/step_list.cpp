@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "analysis/analysis_driver.h"
-#include "app/language_file.h"
+#include "base/language_file.h"
 
 namespace {
 const int StepListId = 1007;

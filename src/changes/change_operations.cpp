@@ -7,9 +7,9 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
-#include "app/ini_file.h"
-#include "app/log.h"
-#include "app/registry_value.h"
+#include "base/ini_file.h"
+#include "base/log.h"
+#include "base/registry_value.h"
 
 void ProgressBar::setRange(int maximum) {
     SendMessageA(bar_, PBM_SETRANGE32, 0, maximum);
@@ -20,16 +20,8 @@ void ProgressBar::setPosition(int position) {
 
 namespace {
 
-HKEY hiveKey(uint32_t hive) {
-    return reinterpret_cast<HKEY>(static_cast<uintptr_t>(hive));
-}
 void *hivePointer(uint32_t hive) {
     return reinterpret_cast<void *>(static_cast<uintptr_t>(hive));
-}
-
-// A fixed field as text; a record read from a file may lack its terminator.
-template <size_t N> std::string fieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
 }
 
 // The decimal conversion of a set-value command: leading blanks and a sign,
@@ -77,7 +69,7 @@ bool setValue(const RegistryCommand &command, HKEY &key, std::string &shown) {
     std::string keyPath = fieldText(command.keyPath);
     std::string valueName = fieldText(command.valueName);
     DWORD disposition;
-    if (RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS) {
         key = nullptr;
         return false;
@@ -183,7 +175,7 @@ bool executeCommand(const RegistryCommand &command) {
     case CommandSetValue: {
         if (isKeyOnly(command)) {
             DWORD disposition;
-            ok = RegCreateKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, nullptr,
+            ok = RegCreateKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, nullptr,
                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                                  &disposition) == ERROR_SUCCESS;
             if (!ok)
@@ -199,7 +191,7 @@ bool executeCommand(const RegistryCommand &command) {
         break;
     }
     case CommandDeleteValue:
-        if (RegOpenKeyExA(hiveKey(command.hive), keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) !=
+        if (RegOpenKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) !=
             ERROR_SUCCESS)
             key = nullptr;
         ok = key && RegDeleteValueA(key, valueName.c_str()) == ERROR_SUCCESS;
@@ -207,7 +199,7 @@ bool executeCommand(const RegistryCommand &command) {
                  hivePointer(command.hive), keyPath.c_str(), valueName.c_str());
         break;
     case CommandDeleteKeyTree:
-        ok = deleteRegistryTree(hiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
+        ok = deleteRegistryTree(HiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
         LogWrite("+ %sDelete registry tree %p\\%s\n", ok ? "" : "COULD NOT ",
                  hivePointer(command.hive), keyPath.c_str());
         break;
@@ -304,7 +296,7 @@ void deleteStartupFolderFiles(const std::vector<StartupEntry> &entries, Progress
 bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEntry> &entries) {
     RegistryBackupEntry keyEntry;
     keyEntry.isKey = 1;
-    keyEntry.hive = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hive));
+    keyEntry.hive = HiveNumber(hive);
     keyEntry.keyPath = keyPath;
     entries.push_back(keyEntry);
 
@@ -362,7 +354,7 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
 bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
                  const char *valueName) {
     entry.isKey = 0;
-    entry.hive = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hive));
+    entry.hive = HiveNumber(hive);
     entry.keyPath = keyPath;
     entry.valueName = valueName;
     entry.data.clear();
@@ -391,7 +383,7 @@ void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
     for (const RegistryBackupEntry &entry : entries) {
         HKEY key;
         DWORD disposition;
-        if (RegCreateKeyExA(hiveKey(entry.hive), entry.keyPath.c_str(), 0, nullptr,
+        if (RegCreateKeyExA(HiveKey(entry.hive), entry.keyPath.c_str(), 0, nullptr,
                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
                             &disposition) != ERROR_SUCCESS)
             continue;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 bool checkPendingRenames() {
     HKEY key;

@@ -5,8 +5,8 @@
 #include <string>
 #include <windows.h>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "base/globals.h"
+#include "base/log.h"
 
 std::vector<RollbackSession> rollbackSessions;
 std::vector<HistorySession> historySessions;

@@ -1,6 +1,6 @@
 #include "internet/connection_steps.h"
 
-#include "app/vendor_server.h"
+#include "base/vendor_server.h"
 #include "internet/connection_tests.h"
 
 bool runDownloadTest(int &kbps) {

@@ -7,9 +7,9 @@
 
 #include <icmpapi.h>
 
-#include "app/http_fetch.h"
-#include "app/log.h"
-#include "app/vendor_server.h"
+#include "base/http_fetch.h"
+#include "base/log.h"
+#include "base/vendor_server.h"
 #include "internet/download_measure.h"
 #include "internet/echo_request.h"
 

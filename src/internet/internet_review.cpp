@@ -3,28 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/registry_value.h"
-
-namespace {
-
-// A fixed field as text, safe even for a record that lacks its terminator.
-template <size_t N> std::string fieldText(const char (&field)[N]) {
-    size_t length = 0;
-    while (length < N && field[length])
-        ++length;
-    return std::string(field, length);
-}
-
-// The predefined keys are sign-extended handles.
-HKEY hiveKey(uint32_t hive) {
-    return reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(hive)));
-}
-
-} // namespace
+#include "base/registry_value.h"
 
 InternetRow internetRow(const RegistryCommand &change) {
     char hive[8] = "";
-    HiveAbbreviation(hiveKey(change.hive), hive);
+    HiveAbbreviation(HiveKey(change.hive), hive);
     InternetRow row;
     row.label = fieldText(change.label);
     row.current = fieldText(change.currentText);

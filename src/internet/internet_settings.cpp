@@ -5,14 +5,15 @@
 #include <cstring>
 #include <windows.h>
 
-#include "app/globals.h"
-#include "app/http_fetch.h"
-#include "app/http_reply.h"
-#include "app/language_file.h"
-#include "app/log.h"
-#include "app/registry_value.h"
-#include "app/vendor_server.h"
-#include "app/windows_version.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/http_fetch.h"
+#include "base/http_reply.h"
+#include "base/language_file.h"
+#include "base/log.h"
+#include "base/registry_value.h"
+#include "base/vendor_server.h"
+#include "base/windows_version.h"
 #include "changes/session_files.h"
 #include "internet/setting_change.h"
 
@@ -102,10 +103,6 @@ const SettingRow Settings[] = {
     {"Maximum_1_0_connections", BothFamilies, HKEY_CURRENT_USER, InternetSettingsKey, "MaxConnectionsPer1_0Server", REG_DWORD, Fixed, "6"},
 };
 // clang-format on
-
-uint32_t hiveNumber(HKEY hive) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hive));
-}
 
 // The receive window now in use, read without creating anything.
 int previousRwin() {
@@ -221,7 +218,7 @@ void analyzeInternetSettings(const InternetSettingsInputs &inputs,
         if (std::string(row.valueName) == "CacheLimit" && !cacheLimitOutOfRange())
             continue;
         RegistryCommand change, undo, display;
-        if (!prepareSettingChange(hiveNumber(row.hive), row.type, row.keyPath, row.valueName,
+        if (!prepareSettingChange(HiveNumber(row.hive), row.type, row.keyPath, row.valueName,
                                   recommended, change, undo, display))
             continue;
         setField(change.label, GetText("TcpIP", row.labelKey));

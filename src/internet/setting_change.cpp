@@ -5,7 +5,8 @@
 #include <cstring>
 #include <windows.h>
 
-#include "app/language_file.h"
+#include "base/language_file.h"
+#include "base/registry_value.h"
 
 bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath,
                           const char *valueName, const char *recommended, RegistryCommand &change,
@@ -37,7 +38,7 @@ bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath
     // Read access is all a comparison needs; asking for more would fail for
     // users without administrator rights and make every setting look absent.
     HKEY key;
-    HKEY root = reinterpret_cast<HKEY>(static_cast<uintptr_t>(static_cast<int32_t>(hive)));
+    HKEY root = HiveKey(hive);
     if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return true;
     BYTE stored[261] = {};

@@ -5,9 +5,10 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
-#include "app/language.h"
-#include "app/wizard.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language.h"
+#include "base/page_support.h"
 #include "junk_files/junk_file_finder.h"
 #include "junk_files/junk_selection.h"
 #include "resources/resource.h"

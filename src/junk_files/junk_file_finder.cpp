@@ -6,10 +6,10 @@
 
 #include <shlobj.h>
 
-#include "app/globals.h"
-#include "app/log.h"
-#include "app/registry_value.h"
-#include "app/windows_version.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/registry_value.h"
+#include "base/windows_version.h"
 #include "junk_files/recycle_bin.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <shlobj.h>
 
-#include "app/log.h"
-#include "app/registry_value.h"
+#include "base/log.h"
+#include "base/registry_value.h"
 #include "changes/change_operations.h"
 #include "registry_cleaner/file_validity.h"
 

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/log.h"
+#include "base/registry_value.h"
 #include "changes/session_files.h"
 #include "registry_cleaner/file_validity.h"
 
@@ -143,7 +145,7 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
     HKEY key;
     if (!openKey(hive, keyPath, key))
         return;
-    const uint32_t hiveNumber = uint32_t(reinterpret_cast<uintptr_t>(hive));
+    const uint32_t hiveNumber = HiveNumber(hive);
     bool anyValue = false;
     for (DWORD i = 0;; ++i) {
         char name[NameBuffer];

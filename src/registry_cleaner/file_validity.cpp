@@ -3,7 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -4,10 +4,11 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
-#include "app/language.h"
-#include "app/registry_value.h"
-#include "app/wizard.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language.h"
+#include "base/registry_value.h"
+#include "base/page_support.h"
 #include "registry_cleaner/registry_selection.h"
 #include "resources/resource.h"
 

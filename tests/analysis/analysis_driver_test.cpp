@@ -8,9 +8,10 @@
 #include <commctrl.h>
 
 #include "analysis/analysis_driver.h"
-#include "app/globals.h"
-#include "app/language_file.h"
-#include "changes/captured_log.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "support/captured_log.h"
 #include "support/program_runner.h"
 #include "support/test_paths.h"
 

@@ -7,7 +7,7 @@
 
 #include "analysis/analysis_driver.h"
 #include "analysis/analysis_page.h"
-#include "app/globals.h"
+#include "base/globals.h"
 #include "resources/resource.h"
 #include "support/page_host.h"
 

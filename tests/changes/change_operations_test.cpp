@@ -6,8 +6,8 @@
 #include <shlwapi.h>
 #include <windows.h>
 
-#include "app/ini_file.h"
-#include "changes/captured_log.h"
+#include "base/ini_file.h"
+#include "support/captured_log.h"
 #include "changes/change_operations.h"
 #include "changes/pending_renames.h"
 #include "support/registry_fixture.h"

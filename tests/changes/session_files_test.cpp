@@ -2,9 +2,9 @@
 // that cannot be read.
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "app/language_file.h"
-#include "changes/captured_log.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "support/captured_log.h"
 #include "changes/session_files.h"
 #include "portable/session_samples.h"
 #include "support/scratch_folder.h"

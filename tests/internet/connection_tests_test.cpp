@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "internet/connection_tests.h"
 #include "vendor_service.h"
 

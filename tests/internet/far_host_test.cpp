@@ -7,11 +7,12 @@
 #include <regex>
 
 #include "analysis/analysis_driver.h"
-#include "app/globals.h"
-#include "app/language_file.h"
-#include "app/log.h"
-#include "app/vendor_server.h"
-#include "app/windows_version.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "base/log.h"
+#include "base/vendor_server.h"
+#include "base/windows_version.h"
 #include "changes/session_files.h"
 #include "internet/connection_steps.h"
 #include "internet/connection_tests.h"

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/http_fetch.h"
+#include "base/globals.h"
+#include "base/http_fetch.h"
 #include "support/test_paths.h"
 #include "vendor_service.h"
 

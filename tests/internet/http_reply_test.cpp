@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/http_reply.h"
+#include "base/http_reply.h"
 
 namespace {
 

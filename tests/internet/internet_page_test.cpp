@@ -7,7 +7,8 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
 #include "internet/internet_page.h"
 #include "resources/resource.h"
 #include "support/page_host.h"

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/language_file.h"
-#include "app/log.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "base/log.h"
 #include "changes/session_files.h"
 #include "internet/internet_settings.h"
 #include "internet/setting_change.h"

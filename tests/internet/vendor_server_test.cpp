@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "app/vendor_server.h"
+#include "base/globals.h"
+#include "base/vendor_server.h"
 #include "support/registry_fixture.h"
 
 namespace {

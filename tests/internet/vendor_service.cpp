@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "base/globals.h"
+#include "base/log.h"
 
 std::string TestServer() {
     const char *address = std::getenv("VANTREL_TEST_SERVER");

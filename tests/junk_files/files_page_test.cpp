@@ -6,7 +6,8 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
 #include "junk_files/files_page.h"
 #include "junk_files/junk_selection.h"
 #include "resources/resource.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "base/globals.h"
+#include "base/log.h"
 #include "junk_files/junk_file_finder.h"
 #include "junk_files/recycle_bin.h"
 #include "support/registry_fixture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/language_file.h"
+#include "base/language_file.h"
 
 namespace {
 

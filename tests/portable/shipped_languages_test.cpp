@@ -1,11 +1,11 @@
 // Every language file we ship loads with the program's own loader and holds
-// every key the program looks up (listed in tests/app/language_keys.txt; add
+// every key the program looks up (listed in tests/base/language_keys.txt; add
 // a line there with each new lookup).
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "app/language_file.h"
+#include "base/language_file.h"
 #include "support/test_paths.h"
 
 #ifdef _WIN32
@@ -22,7 +22,7 @@ struct Key {
 
 std::vector<Key> requiredKeys() {
     std::vector<Key> keys;
-    std::ifstream list(SourcePath("tests/app/language_keys.txt"));
+    std::ifstream list(SourcePath("tests/base/language_keys.txt"));
     std::string line;
     while (std::getline(list, line)) {
         if (!line.empty() && line.back() == '\r')

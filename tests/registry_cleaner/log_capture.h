@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "base/globals.h"
+#include "base/log.h"
 #include "support/scratch_folder.h"
 
 class LoggedTest : public ::testing::Test {

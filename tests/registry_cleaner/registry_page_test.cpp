@@ -10,8 +10,9 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
-#include "app/language.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/language.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
 #include "support/page_host.h"

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "app/language_file.h"
+#include "base/language_file.h"
 #include "support/test_paths.h"
 
 bool UseEnglishTexts() {

@@ -6,10 +6,10 @@
 #include <thread>
 #include <windows.h>
 
-#include "app/globals.h"
-#include "app/language.h"
-#include "app/wizard_dialogs.h"
-#include "app/wizard_hooks.h"
+#include "base/globals.h"
+#include "base/language.h"
+#include "wizard/wizard_dialogs.h"
+#include "wizard/wizard_hooks.h"
 #include "resources/resource.h"
 #include "support/registry_fixture.h"
 #include "support/test_paths.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
-#include "app/intro_choices.h"
+#include "base/globals.h"
+#include "wizard/intro_choices.h"
 #include "resources/resource.h"
 #include "support/registry_fixture.h"
 

@@ -8,10 +8,10 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
-#include "app/instance_marker.h"
-#include "app/wizard.h"
-#include "app/wizard_hooks.h"
+#include "base/globals.h"
+#include "wizard/instance_marker.h"
+#include "wizard/wizard.h"
+#include "wizard/wizard_hooks.h"
 #include "resources/resource.h"
 #include "support/registry_fixture.h"
 #include "support/test_paths.h"

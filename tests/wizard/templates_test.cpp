@@ -9,8 +9,8 @@
 
 #include <commctrl.h>
 
-#include "app/globals.h"
-#include "app/language.h"
+#include "base/globals.h"
+#include "base/language.h"
 #include "resources/resource.h"
 #include "support/test_paths.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "analysis/findings.h"
-#include "app/globals.h"
-#include "app/log.h"
+#include "base/globals.h"
+#include "base/log.h"
 #include "changes/change_operations.h"
 #include "junk_files/junk_file_finder.h"
 #include "measure.h"

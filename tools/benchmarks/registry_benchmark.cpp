@@ -16,8 +16,9 @@
 
 #include <shlwapi.h>
 
-#include "app/globals.h"
-#include "app/log.h"
+#include "analysis/findings.h"
+#include "base/globals.h"
+#include "base/log.h"
 #include "changes/session_files.h"
 #include "measure.h"
 #include "registry_cleaner/com_scanner.h"

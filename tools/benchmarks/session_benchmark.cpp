@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/globals.h"
+#include "base/globals.h"
 #include "changes/session_files.h"
 #include "measure.h"
 

@@ -6,7 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
-#include "app/ini_file.h"
+#include "base/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider input(data, size);

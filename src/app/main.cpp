@@ -1,9 +1,0 @@
-#include <windows.h>
-
-#include "app/startup.h"
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    CWizardApp app;
-    app.InitInstance();
-    return app.exitCode;
-}

@@ -1,0 +1,51 @@
+#include "base/page_support.h"
+
+#include <commctrl.h>
+
+#include "base/globals.h"
+#include "base/language.h"
+
+int BitmapHeight(HBITMAP bitmap) {
+    BITMAP info;
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))
+        return 0;
+    return info.bmHeight;
+}
+
+RECT SubtitleBand(HWND frame) {
+    RECT client;
+    GetClientRect(frame, &client);
+    int bottom = BitmapHeight(HeaderBitmap);
+    RECT band = {0, bottom - 20, client.right - 5, bottom};
+    return band;
+}
+
+void SetWizardButtons(HWND page, DWORD flags) {
+    PostMessageA(GetParent(page), PSM_SETWIZBUTTONS, 0, flags);
+}
+
+void SetHeaderSubtitle(HWND page, const char *text) {
+    lstrcpynA(HeaderSubtitle, text, sizeof HeaderSubtitle);
+    HWND frame = GetParent(page);
+    RECT band = SubtitleBand(frame);
+    band.left = 0;
+    band.right += 5;
+    InvalidateRect(frame, &band, TRUE);
+}
+
+void ShowPageHeader(HWND page, const char *section, DWORD buttons) {
+    SetHeaderSubtitle(page, GetText(section, "subtitle"));
+    SetWizardButtons(page, buttons);
+}
+
+INT_PTR WhiteBackground(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+        SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+        return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+    }
+    return 0;
+}
