@@ -17,6 +17,7 @@
 #include "junk_files/files_page.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
+#include "startup/startup_page.h"
 #include "update/update_check.h"
 #include "wizard/frame_layout.h"
 #include "wizard/wizard_dialogs.h"
@@ -32,7 +33,7 @@ struct PageEntry {
 const PageEntry Pages[] = {
     {IDD_INTRO, IntroPageProc},        {IDD_ANALYSIS, AnalysisPageProc},
     {IDD_FILES, FilesPageProc},        {IDD_INTERNET, InternetPageProc},
-    {IDD_STARTUP, ReviewPageProc},     {IDD_REGISTRY, RegistryPageProc},
+    {IDD_STARTUP, StartupPageProc},    {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, ReviewPageProc}, {IDD_OPTIMIZE, ReviewPageProc},
     {IDD_RESULTS, ReviewPageProc},     {IDD_ROLLBACK, ReviewPageProc},
 };
