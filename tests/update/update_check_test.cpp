@@ -247,9 +247,12 @@ TEST_F(UpdateCheckTest, InstallerSizesAndNumbers) {
 
 TEST_F(UpdateCheckTest, NoMeansNothingIsDownloaded) {
     Answer = IDNO;
+    setSetting("LastCheckUpdate", "12345");
     serviceAt("/misbehave/update/size/3000");
     check();
     EXPECT_EQ(1u, Boxes.size());
+    // Only "UPTODATE" counts as a finished check.
+    EXPECT_EQ("12345", setting("LastCheckUpdate"));
     EXPECT_TRUE(Started.empty());
     EXPECT_EQ(std::string::npos, log.take().find("Downloading update"));
 }

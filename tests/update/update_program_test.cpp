@@ -104,3 +104,33 @@ TEST_F(UpdateProgramTest, ChangedOrForeignSetupProgramIsNotStarted) {
 }
 
 } // namespace
+
+namespace {
+
+// The key bytes of a generated key source ("0x06, 0x02, ..."), after the
+// blob's 20-byte header: the modulus.
+std::string modulusOf(const std::string &source) {
+    std::string bytes;
+    for (size_t at = source.find("0x"); at != std::string::npos; at = source.find("0x", at + 4))
+        bytes += static_cast<char>(std::strtol(source.substr(at + 2, 2).c_str(), nullptr, 16));
+    return bytes.size() > 20 ? bytes.substr(20) : "";
+}
+
+// The shipped program trusts the vendor's key and not the key the tests
+// sign with; only the test build of the program trusts that one.
+TEST(UpdateKey, ShippedProgramTrustsOnlyTheVendorsKey) {
+    std::string vendor = modulusOf(ReadFileBytes(WinePath(VENDOR_KEY_SOURCE)));
+    std::string test = modulusOf(ReadFileBytes(WinePath(TEST_KEY_SOURCE)));
+    ASSERT_GE(vendor.size(), 256u);
+    ASSERT_EQ(256u, test.size());
+    std::string shipped = ReadFileBytes(ProgramFolder() + "\\vantrel.exe");
+    std::string signedProgram = ReadFileBytes(WinePath(SIGNED_PROGRAM_DIR) + "\\vantrel.exe");
+    ASSERT_FALSE(shipped.empty());
+    ASSERT_FALSE(signedProgram.empty());
+    EXPECT_NE(std::string::npos, shipped.find(vendor));
+    EXPECT_EQ(std::string::npos, shipped.find(test));
+    EXPECT_NE(std::string::npos, signedProgram.find(test));
+    EXPECT_EQ(std::string::npos, signedProgram.find(vendor));
+}
+
+} // namespace
