@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/page_support.h"
 #include "internet/internet_review.h"
+#include "internet/setting_change.h"
 #include "resources/resource.h"
 
 namespace {
@@ -63,7 +64,7 @@ void fillList(HWND list) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     std::vector<RegistryCommand> &changes = Findings.InternetCommands;
     for (size_t i = 0; i < changes.size(); ++i) {
-        InternetRow texts = internetRow(changes[i]);
+        SettingChangeRow texts = settingChangeRow(changes[i]);
         LVITEMA item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = static_cast<int>(i);
