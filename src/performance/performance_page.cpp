@@ -41,7 +41,7 @@ template <size_t N> void initList(HWND list, const Column (&columns)[N], DWORD s
         ListView_InsertColumn(list, static_cast<int>(i), &column);
     }
     for (size_t i = 0; i < N; ++i)
-        ListView_SetColumnWidth(list, static_cast<int>(i), LVSCW_AUTOSIZE_USEHEADER);
+        SizeListColumn(list, static_cast<int>(i), LVSCW_AUTOSIZE_USEHEADER);
     ListView_SetExtendedListViewStyleEx(list, styles, styles);
 }
 
@@ -90,11 +90,11 @@ void fillProposals(HWND page) {
                 LVIS_STATEIMAGEMASK);
     }
     if (any) {
-        ListView_SetColumnWidth(list, 0, LVSCW_AUTOSIZE);
-        ListView_SetColumnWidth(list, 3, LVSCW_AUTOSIZE);
+        SizeListColumn(list, 0, LVSCW_AUTOSIZE);
+        SizeListColumn(list, 3, LVSCW_AUTOSIZE);
     } else {
         for (int column = 0; column < 4; ++column)
-            ListView_SetColumnWidth(list, column, LVSCW_AUTOSIZE_USEHEADER);
+            SizeListColumn(list, column, LVSCW_AUTOSIZE_USEHEADER);
     }
 }
 
@@ -105,8 +105,8 @@ void fillSettings(HWND page) {
     for (size_t i = 0; i < examined.size(); ++i)
         addRow(list, {settingLocation(examined[i]), fieldText(examined[i].data)},
                static_cast<LPARAM>(i));
-    ListView_SetColumnWidth(list, 1, LVSCW_AUTOSIZE);
-    ListView_SetColumnWidth(list, 0, LVSCW_AUTOSIZE_USEHEADER);
+    SizeListColumn(list, 1, LVSCW_AUTOSIZE);
+    SizeListColumn(list, 0, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 } // namespace

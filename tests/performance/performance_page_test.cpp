@@ -97,6 +97,14 @@ int textWidth(HWND list, const std::string &text) {
     return static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text.c_str()));
 }
 
+// Every heading readable in full: its text and the header's margins.
+void expectHeadingsInFull(HWND list) {
+    std::vector<std::string> titles = headings(list);
+    for (size_t column = 0; column < titles.size(); ++column)
+        EXPECT_GE(ListView_GetColumnWidth(list, int(column)), textWidth(list, titles[column]) + 12)
+            << titles[column];
+}
+
 TEST_F(PerformancePage, ShowsEachProposalWithItsBoxAndEverySettingExamined) {
     twoProposals();
     show();
@@ -127,6 +135,8 @@ TEST_F(PerformancePage, ShowsEachProposalWithItsBoxAndEverySettingExamined) {
             EXPECT_EQ(ListCell(upper(), row, column), upperRows[row][column]) << row << column;
     EXPECT_TRUE(boxTicked(0));
     EXPECT_FALSE(boxTicked(1));
+    expectHeadingsInFull(upper());
+    expectHeadingsInFull(lower());
     // The names and locations are readable in full.
     for (int column : {0, 3})
         EXPECT_GE(ListView_GetColumnWidth(upper(), column),
@@ -157,10 +167,7 @@ TEST_F(PerformancePage, NothingProposedStillShowsTheSettingsExamined) {
     EXPECT_EQ(host.text(IDC_NO_PROBLEMS),
               "Your performance settings already match the recommended values.");
     EXPECT_EQ(rows(upper()), 0);
-    for (int column = 0; column < 4; ++column)
-        EXPECT_GE(ListView_GetColumnWidth(upper(), column),
-                  textWidth(upper(), headings(upper())[column]))
-            << "heading " << column << " in full";
+    expectHeadingsInFull(upper());
     EXPECT_EQ(rows(lower()), 3);
     EXPECT_EQ(ListCell(lower(), 1, 1), "512");
 
