@@ -78,28 +78,13 @@ class PerformancePage : public ::testing::Test {
     PageHost host{IDD_PERFORMANCE, PerformancePageProc};
 };
 
-std::vector<std::string> headings(HWND list) {
-    std::vector<std::string> titles;
-    HWND header = ListView_GetHeader(list);
-    for (int column = 0; column < Header_GetItemCount(header); ++column) {
-        char title[64] = "";
-        HDITEMA item = {};
-        item.mask = HDI_TEXT;
-        item.pszText = title;
-        item.cchTextMax = sizeof title;
-        SendMessageA(header, HDM_GETITEMA, column, (LPARAM)&item);
-        titles.push_back(title);
-    }
-    return titles;
-}
-
 int textWidth(HWND list, const std::string &text) {
     return static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text.c_str()));
 }
 
 // Every heading readable in full: its text and the header's margins.
 void expectHeadingsInFull(HWND list) {
-    std::vector<std::string> titles = headings(list);
+    std::vector<std::string> titles = ListHeadings(list);
     for (size_t column = 0; column < titles.size(); ++column)
         EXPECT_GE(ListView_GetColumnWidth(list, int(column)), textWidth(list, titles[column]) + 12)
             << titles[column];
@@ -115,10 +100,10 @@ TEST_F(PerformancePage, ShowsEachProposalWithItsBoxAndEverySettingExamined) {
     EXPECT_TRUE(host.visible(IDC_PROPOSALS));
     EXPECT_FALSE(host.visible(IDC_NO_PROBLEMS));
 
-    EXPECT_EQ(headings(upper()),
+    EXPECT_EQ(ListHeadings(upper()),
               (std::vector<std::string>{"Setting", "Current value", "Recommended value",
                                         "Registry location"}));
-    EXPECT_EQ(headings(lower()), (std::vector<std::string>{"Registry location", "Value"}));
+    EXPECT_EQ(ListHeadings(lower()), (std::vector<std::string>{"Registry location", "Value"}));
     const DWORD full = LVS_EX_FULLROWSELECT, boxes = LVS_EX_CHECKBOXES;
     EXPECT_EQ(ListView_GetExtendedListViewStyle(upper()) & (full | boxes), full | boxes);
     EXPECT_EQ(ListView_GetExtendedListViewStyle(lower()) & (full | boxes), full);

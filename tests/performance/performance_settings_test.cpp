@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/findings.h"
@@ -30,6 +31,24 @@ const char Defrag[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Applets\\De
 const char MemoryManagement[] =
     "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management";
 
+// One value as a case stores it before the analysis: `bytes` under `type`,
+// or, with `type` 0, nothing but the key it would be in.
+struct Stored {
+    Stored(uint32_t hive, const char *keyPath, const char *valueName, DWORD type, std::string bytes)
+        : hive(hive), keyPath(keyPath), valueName(valueName), type(type), bytes(std::move(bytes)) {}
+    uint32_t hive;
+    const char *keyPath;
+    const char *valueName;
+    DWORD type;
+    std::string bytes;
+};
+std::string text(const char *t) {
+    return std::string(t, std::strlen(t) + 1);
+}
+std::string number(DWORD n) {
+    return std::string(reinterpret_cast<const char *>(&n), sizeof n);
+}
+
 // An empty HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, the English texts and
 // empty lists. Built inside a test body, after UnderWindowsVersion.
 class Machine {
@@ -44,13 +63,21 @@ class Machine {
         CurrentRollback = RollbackSession();
     }
     RegistryOverride &root(uint32_t hive) { return hive == HiveCurrentUser ? user : machine; }
+    void store(const Stored &value) {
+        RegistryOverride &in = root(value.hive);
+        if (value.type)
+            in.setBinary(value.keyPath, value.valueName, value.bytes.data(),
+                         DWORD(value.bytes.size()), value.type);
+        else
+            in.setDword(value.keyPath, "Neighbour", 1);
+    }
 
     RegistryOverride machine{HKEY_LOCAL_MACHINE};
     RegistryOverride user{HKEY_CURRENT_USER};
 };
 
-// The process-wide values the table's conditions read, as start-up would
-// fill them on an NT-family system without the two later rows.
+// The process-wide values the table's conditions read, as start-up fills
+// them; by default those of the 9x family, which leave rows 5 and 7 out.
 struct SystemValues {
     bool nt = false, ntMinorNonZero = false;
     int ramMB = 256;
@@ -84,11 +111,7 @@ std::vector<std::string> valueNames(const std::vector<RegistryCommand> &list) {
 TEST(PerformanceSettings, WhatOneStoredValueLeadsTo) {
     struct Case {
         const char *what;
-        uint32_t hive;
-        const char *keyPath;
-        const char *valueName;
-        DWORD storedType; // 0: nothing stored
-        std::string stored;
+        Stored value;
         bool examined = false;  // a display record
         const char *shown = ""; // its `data`
         bool proposed = false;  // a change and its undo
@@ -96,77 +119,79 @@ TEST(PerformanceSettings, WhatOneStoredValueLeadsTo) {
         uint32_t undoCommand = 0;
         const char *undoData = "";
     };
-    auto text = [](const char *t) { return std::string(t, std::strlen(t) + 1); };
-    auto number = [](DWORD n) { return std::string(reinterpret_cast<const char *>(&n), 4); };
     const uint32_t HKCU = HiveCurrentUser, HKLM = HiveLocalMachine;
     const Case cases[] = {
-        {"menu delay 400", HKCU, Desktop, "MenuShowDelay", REG_SZ, text("400"), true, "400", true,
-         "250", CommandSetValue, "400"},
-        {"menu delay 250", HKCU, Desktop, "MenuShowDelay", REG_SZ, text("250"), false},
-        {"menu delay 251", HKCU, Desktop, "MenuShowDelay", REG_SZ, text("251"), true, "251", true,
-         "250", CommandSetValue, "251"},
-        {"menu delay with blanks, sign and a tail", HKCU, Desktop, "MenuShowDelay", REG_SZ,
-         text("  +300ms"), true, "  +300ms", true, "250", CommandSetValue, "  +300ms"},
-        {"menu delay without digits", HKCU, Desktop, "MenuShowDelay", REG_SZ, text("slow"), false},
-        {"menu delay of 20 bytes", HKCU, Desktop, "MenuShowDelay", REG_SZ,
-         text("0000000000000000400"), true, "0000000000000000400", true, "250", CommandSetValue,
-         "0000000000000000400"},
-        {"menu delay over 20 bytes", HKCU, Desktop, "MenuShowDelay", REG_SZ,
-         text("00000000000000000400"), false},
-        {"menu delay absent", HKCU, Desktop, "MenuShowDelay", 0, "", false},
-        {"animation absent", HKCU, WindowMetrics, "MinAnimate", 0, "", true, "(not set)", true, "0",
-         CommandDeleteValue, ""},
-        {"animation on", HKCU, WindowMetrics, "MinAnimate", REG_SZ, text("1"), true, "1", true, "0",
-         CommandSetValue, "1"},
-        {"animation off", HKCU, WindowMetrics, "MinAnimate", REG_SZ, text("0"), true, "0", false},
-        {"allocation 512", HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(512), true,
-         "512", false},
-        {"allocation 64", HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(64), true,
-         "64", true, "512", CommandSetValue, "64"},
-        {"allocation absent", HKLM, FileSystem, "ContigFileAllocSize", 0, "", true, "(not set)",
-         true, "512", CommandDeleteValue, ""},
-        {"visual effects 2", HKCU, VisualEffects, "VisualFXSetting", REG_DWORD, number(2), false},
-        {"visual effects 0", HKCU, VisualEffects, "VisualFXSetting", REG_DWORD, number(0), true,
-         "0", true, "3", CommandSetValue, "0"},
-        {"visual effects of two bytes", HKCU, VisualEffects, "VisualFXSetting", REG_BINARY,
-         std::string(2, '\0'), false},
-        {"visual effects absent", HKCU, VisualEffects, "VisualFXSetting", 0, "", false},
-        {"screen saver during defragmenting", HKCU, Defrag, "DisableScreenSaver", REG_SZ,
-         text("no"), true, "no", true, "yes", CommandSetValue, "no"},
+        {"menu delay 400", Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("400")), true, "400",
+         true, "250", CommandSetValue, "400"},
+        {"menu delay 250", Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("250")), false},
+        {"menu delay 251", Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("251")), true, "251",
+         true, "250", CommandSetValue, "251"},
+        {"menu delay with blanks, sign and a tail",
+         Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("  +300ms")), true, "  +300ms", true,
+         "250", CommandSetValue, "  +300ms"},
+        {"menu delay without digits", Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("slow")),
+         false},
+        {"menu delay of 20 bytes",
+         Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("0000000000000000400")), true,
+         "0000000000000000400", true, "250", CommandSetValue, "0000000000000000400"},
+        {"menu delay over 20 bytes",
+         Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("00000000000000000400")), false},
+        {"menu delay absent", Stored(HKCU, Desktop, "MenuShowDelay", 0, ""), false},
+        {"animation absent", Stored(HKCU, WindowMetrics, "MinAnimate", 0, ""), true, "(not set)",
+         true, "0", CommandDeleteValue, ""},
+        {"animation on", Stored(HKCU, WindowMetrics, "MinAnimate", REG_SZ, text("1")), true, "1",
+         true, "0", CommandSetValue, "1"},
+        {"animation off", Stored(HKCU, WindowMetrics, "MinAnimate", REG_SZ, text("0")), true, "0",
+         false},
+        {"allocation 512", Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(512)),
+         true, "512", false},
+        {"allocation 64", Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(64)),
+         true, "64", true, "512", CommandSetValue, "64"},
+        {"allocation absent", Stored(HKLM, FileSystem, "ContigFileAllocSize", 0, ""), true,
+         "(not set)", true, "512", CommandDeleteValue, ""},
+        {"visual effects 2", Stored(HKCU, VisualEffects, "VisualFXSetting", REG_DWORD, number(2)),
+         false},
+        {"visual effects 0", Stored(HKCU, VisualEffects, "VisualFXSetting", REG_DWORD, number(0)),
+         true, "0", true, "3", CommandSetValue, "0"},
+        {"visual effects of two bytes",
+         Stored(HKCU, VisualEffects, "VisualFXSetting", REG_BINARY, std::string(2, '\0')), false},
+        {"visual effects absent", Stored(HKCU, VisualEffects, "VisualFXSetting", 0, ""), false},
+        {"screen saver during defragmenting",
+         Stored(HKCU, Defrag, "DisableScreenSaver", REG_SZ, text("no")), true, "no", true, "yes",
+         CommandSetValue, "no"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Machine scene;
         SystemValues().apply();
-        if (c.storedType)
-            scene.root(c.hive).setBinary(c.keyPath, c.valueName, c.stored.data(),
-                                         DWORD(c.stored.size()), c.storedType);
+        scene.store(c.value);
         analyzePerformanceSettings();
 
         const std::vector<RegistryCommand> &commands = Findings.PerformanceCommands;
         const std::vector<RegistryCommand> &undos = CurrentRollback.performanceRestore;
         ASSERT_EQ(undos.size(), commands.size()) << "one undo per change";
-        const RegistryCommand *display = find(Findings.PerformanceDisplay, c.valueName);
+        const char *valueName = c.value.valueName;
+        const RegistryCommand *display = find(Findings.PerformanceDisplay, valueName);
         ASSERT_EQ(display != nullptr, c.examined);
         size_t index = 0;
-        const RegistryCommand *change = find(commands, c.valueName, &index);
+        const RegistryCommand *change = find(commands, valueName, &index);
         ASSERT_EQ(change != nullptr, c.proposed);
         if (!c.examined)
             continue;
         EXPECT_STREQ(display->data, c.shown);
-        EXPECT_EQ(display->hive, c.hive);
-        EXPECT_STREQ(display->keyPath, c.keyPath);
+        EXPECT_EQ(display->hive, c.value.hive);
+        EXPECT_STREQ(display->keyPath, c.value.keyPath);
         if (!c.proposed)
             continue;
         EXPECT_EQ(change->selected, 1);
         EXPECT_EQ(change->command, CommandSetValue);
-        EXPECT_EQ(change->hive, c.hive);
-        EXPECT_STREQ(change->keyPath, c.keyPath);
+        EXPECT_EQ(change->hive, c.value.hive);
+        EXPECT_STREQ(change->keyPath, c.value.keyPath);
         EXPECT_STREQ(change->data, c.recommended);
         EXPECT_STREQ(change->currentText, c.shown);
         EXPECT_STRNE(change->label, "");
         const RegistryCommand &undo = undos[index];
-        EXPECT_STREQ(undo.valueName, c.valueName) << "the undo at the change's place";
+        EXPECT_STREQ(undo.valueName, valueName) << "the undo at the change's place";
         EXPECT_EQ(undo.selected, 1);
         EXPECT_EQ(undo.command, c.undoCommand);
         EXPECT_STREQ(undo.data, c.undoData);
@@ -292,57 +317,48 @@ INSTANTIATE_TEST_SUITE_P(UnderWine, PerformanceUnderWindows,
 TEST(PerformanceSettings, ChangeThenUndoPutsTheValueBack) {
     struct Case {
         const char *what;
-        uint32_t hive;
-        const char *keyPath;
-        const char *valueName;
-        DWORD storedType; // 0: nothing stored
-        std::string stored;
+        Stored value;
     };
-    auto text = [](const char *t) { return std::string(t, std::strlen(t) + 1); };
-    auto number = [](DWORD n) { return std::string(reinterpret_cast<const char *>(&n), 4); };
+    const uint32_t HKCU = HiveCurrentUser, HKLM = HiveLocalMachine;
     const Case cases[] = {
-        {"text", HiveCurrentUser, Desktop, "MenuShowDelay", REG_SZ, text("400")},
-        {"text absent", HiveCurrentUser, WindowMetrics, "MinAnimate", 0, ""},
-        {"text without its terminator", HiveCurrentUser, WindowMetrics, "MinAnimate", REG_SZ, "1"},
-        {"text with bytes after it", HiveCurrentUser, Defrag, "DisableScreenSaver", REG_SZ,
-         std::string("no\0x\0", 5)},
-        {"expandable text", HiveCurrentUser, Defrag, "DisableScreenSaver", REG_EXPAND_SZ,
-         text("no")},
-        {"number", HiveLocalMachine, FileSystem, "ContigFileAllocSize", REG_DWORD, number(64)},
-        {"negative number", HiveLocalMachine, FileSystem, "ContigFileAllocSize", REG_DWORD,
-         number(0xFFFFFFFF)},
-        {"number absent", HiveLocalMachine, FileSystem, "ContigFileAllocSize", 0, ""},
-        {"number stored as text", HiveLocalMachine, FileSystem, "ContigFileAllocSize", REG_SZ,
-         text("64")},
-        {"number of eight bytes", HiveLocalMachine, FileSystem, "ContigFileAllocSize", REG_BINARY,
-         std::string("\x40\0\0\0\0\0\0\1", 8)},
+        {"text", Stored(HKCU, Desktop, "MenuShowDelay", REG_SZ, text("400"))},
+        {"text absent", Stored(HKCU, WindowMetrics, "MinAnimate", 0, "")},
+        {"text without its terminator", Stored(HKCU, WindowMetrics, "MinAnimate", REG_SZ, "1")},
+        {"text with bytes after it",
+         Stored(HKCU, Defrag, "DisableScreenSaver", REG_SZ, std::string("no\0x\0", 5))},
+        {"expandable text", Stored(HKCU, Defrag, "DisableScreenSaver", REG_EXPAND_SZ, text("no"))},
+        {"number", Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(64))},
+        {"negative number",
+         Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_DWORD, number(0xFFFFFFFF))},
+        {"number absent", Stored(HKLM, FileSystem, "ContigFileAllocSize", 0, "")},
+        {"number stored as text",
+         Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_SZ, text("64"))},
+        {"number of eight bytes", Stored(HKLM, FileSystem, "ContigFileAllocSize", REG_BINARY,
+                                         std::string("\x40\0\0\0\0\0\0\1", 8))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Machine scene;
         SystemValues().apply();
-        RegistryOverride &root = scene.root(c.hive);
-        if (c.storedType)
-            root.setBinary(c.keyPath, c.valueName, c.stored.data(), DWORD(c.stored.size()),
-                           c.storedType);
-        else
-            root.setDword(c.keyPath, "Neighbour", 1); // the key is there, the value is not
+        const Stored &v = c.value;
+        RegistryOverride &root = scene.root(v.hive);
+        scene.store(v);
         std::string before;
         DWORD typeBefore = 0;
-        bool existed = root.read(c.keyPath, c.valueName, before, &typeBefore);
-        ASSERT_EQ(existed, c.storedType != 0);
+        bool existed = root.read(v.keyPath, v.valueName, before, &typeBefore);
+        ASSERT_EQ(existed, v.type != 0);
         analyzePerformanceSettings();
         size_t index = 0;
-        const RegistryCommand *change = find(Findings.PerformanceCommands, c.valueName, &index);
+        const RegistryCommand *change = find(Findings.PerformanceCommands, v.valueName, &index);
         ASSERT_NE(change, nullptr);
         ASSERT_TRUE(executeCommand(*change));
         std::string data;
         DWORD type = 0;
-        ASSERT_TRUE(root.read(c.keyPath, c.valueName, data, &type));
+        ASSERT_TRUE(root.read(v.keyPath, v.valueName, data, &type));
         EXPECT_EQ(type, change->valueType) << "changed";
 
         ASSERT_TRUE(executeCommand(CurrentRollback.performanceRestore[index]));
-        bool present = root.read(c.keyPath, c.valueName, data, &type);
+        bool present = root.read(v.keyPath, v.valueName, data, &type);
         EXPECT_EQ(present, existed);
         if (present) {
             EXPECT_EQ(type, typeBefore);
