@@ -8,7 +8,8 @@ add_library(vantrel_portable STATIC
     src/base/ini_file.cpp)
 target_sources(vantrel_portable PRIVATE
     src/analysis/findings.cpp
-    src/changes/session_codec.cpp)
+    src/changes/session_codec.cpp
+    src/startup/blacklist.cpp)
 target_include_directories(vantrel_portable PUBLIC src)
 
 add_subdirectory(tests/portable)

@@ -192,6 +192,10 @@ void addMisbehavingEndpoints(httplib::Server &server) {
     server.Get("/misbehave/text", [](const httplib::Request &, httplib::Response &r) {
         r.set_content("not a number\n", "text/plain");
     });
+    // A blacklist of blank and white-space-only lines: no pattern at all.
+    server.Get("/misbehave/blank-lines", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content("\r\n   \r\n\t\n\n", "text/plain");
+    });
     server.Get("/misbehave/huge", [](const httplib::Request &, httplib::Response &r) {
         std::string body;
         while (body.size() < 1000000)

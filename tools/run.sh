@@ -15,7 +15,7 @@ build="${VANTREL_BUILD:-build}"
 
 cmake -S . -B "$build/win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
       -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/win32" -j"$(nproc)" --target program_folder uidriver >/dev/null
+cmake --build "$build/win32" -j"$(nproc)" --target program_folder uidriver make-shortcut >/dev/null
 
 export WINEPREFIX="$root/$build/demo-prefix"
 install_dir="$WINEPREFIX/drive_c/Program Files/Kestrova Vantrel"
@@ -37,6 +37,23 @@ mkdir -p "$junk/setup-4711" "$junk/~cache"
 for i in 1 2 3 4 5 6; do head -c $((i * 70000)) /dev/zero > "$junk/setup-4711/part$i.cab"; done
 for i in 1 2 3; do head -c $((i * 1500)) /dev/zero > "$junk/~cache/~df$i.tmp"; done
 head -c 250000 /dev/zero > "$junk/install.log"
+# Startup programs that the demo blacklist (service/demo/startup.txt) names:
+# a Run value, an item of win.ini's load line and a Startup-folder shortcut.
+acme="$WINEPREFIX/drive_c/Program Files/Acme"
+mkdir -p "$acme"
+for program in updater.exe tray_helper.exe "Weather Ticker.exe"; do
+    printf 'MZ demo program\n' > "$acme/$program"
+done
+wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "Acme Updater" \
+    /t REG_SZ /d 'C:\Program Files\Acme\updater.exe /background' /f >/dev/null 2>&1
+win_ini="$WINEPREFIX/drive_c/windows/win.ini"
+[ -f "$win_ini" ] || printf '[windows]\r\n' > "$win_ini"
+grep -qi '^\[windows\]' "$win_ini" || printf '\r\n[windows]\r\n' >> "$win_ini"
+sed -i '/^load=/Id' "$win_ini"
+sed -i 's/^\[windows\]\r\?$/&\nload=C:\\Program Files\\Acme\\tray_helper.exe\r/I' "$win_ini"
+wine "$build/win32/tools/make-shortcut.exe" '<Startup>\Weather Ticker.lnk' \
+    'C:\Program Files\Acme\Weather Ticker.exe' >/dev/null 2>&1 ||
+    echo "Could not make the demo's Startup shortcut."
 source "$root/tools/vendor-service.sh"
 start_vendor_service "$build"
 trap stop_vendor_service EXIT

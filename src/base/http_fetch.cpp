@@ -151,6 +151,7 @@ void UrlDownload::transfer() {
     data_ = nullptr;
     received_ = 0;
     announced_ = 0;
+    status_ = 0;
     HINTERNET session = openSession(programName().c_str());
     if (!session) {
         report(true);
@@ -159,6 +160,10 @@ void UrlDownload::transfer() {
     HttpRequest opened;
     if (OpenHttpUrl(session, url_.c_str(), INTERNET_FLAG_TRANSFER_BINARY, HttpTimeoutMs, opened)) {
         HINTERNET request = opened.request;
+        DWORD status = 0, statusSize = sizeof status;
+        if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                           &statusSize, nullptr))
+            status_ = static_cast<int>(status);
         char header[64] = "";
         DWORD size = sizeof header - 1;
         int length = 0;

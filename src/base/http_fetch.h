@@ -41,6 +41,8 @@ class UrlDownload {
     const char *data() const { return data_; }
     int received() const { return received_; }
     int announced() const { return announced_; }
+    // The server's HTTP status code (200, 404, ...); 0 when none arrived.
+    int status() const { return status_; }
 
   private:
     static DWORD WINAPI threadMain(void *self);
@@ -52,6 +54,7 @@ class UrlDownload {
     char *data_ = nullptr;
     int received_ = 0;
     int announced_ = 0;
+    int status_ = 0;
     UrlDownloadCallback callback_ = nullptr;
     void *context_ = nullptr;
     HANDLE thread_ = nullptr;

@@ -18,6 +18,7 @@
 #include "performance/performance_page.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
+#include "startup/startup_page.h"
 #include "update/update_check.h"
 #include "wizard/frame_layout.h"
 #include "wizard/wizard_dialogs.h"
@@ -35,7 +36,7 @@ const PageEntry Pages[] = {
     {IDD_ANALYSIS, AnalysisPageProc},
     {IDD_FILES, FilesPageProc},
     {IDD_INTERNET, InternetPageProc},
-    {IDD_STARTUP, ReviewPageProc},
+    {IDD_STARTUP, StartupPageProc},
     {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, PerformancePageProc},
     {IDD_OPTIMIZE, ReviewPageProc},

@@ -183,6 +183,42 @@ ui wait-page 101 10 || fail "Back on the rollback page leads to the introduction
 ui cancel || fail "Cancel"
 wait_exit || die "the program did not end after Cancel"
 
+echo "== the startup page after an analysis: the blacklisted programs"
+# No vendor service here (the probe's port answers nothing), so the analysis
+# falls back to the cached blacklist beside the program.
+printf 'agent.exe\r\n"Weather Ticker.exe" ticker\r\n' > "$install/startup.txt"
+touch "$install/agent.exe" "$install/Weather Ticker.exe"
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+wine reg add "$run_key" /v "E2E Agent" /t REG_SZ /d 'C:\e2e-wizard\agent.exe /tray' /f >/dev/null 2>&1
+win_ini="$WINEPREFIX/drive_c/windows/win.ini"
+cp "$win_ini" "$install/win.ini.saved" 2>/dev/null || : > "$install/win.ini.saved"
+printf '[windows]\r\nload=C:\\e2e-wizard\\agent.exe -min;ok.exe\r\n' > "$win_ini"
+link=$(wine "$(dirname "$uidriver")/make-shortcut.exe" '<Startup>\E2E Weather.lnk' \
+    'C:\e2e-wizard\Weather Ticker.exe' | tr -d '\r') || fail "making the Startup shortcut"
+start_program
+ui wait-frame 60 >/dev/null || die "the wizard did not open for the analysis"
+ui select-combo 1004 "No Internet connection" >/dev/null || fail "choosing no connection"
+ui next && ui wait-page 102 10 || die "no analysis page"
+ui click 1022 && ui wait-visible 1047 300 >/dev/null || die "the analysis did not complete"
+for page in 114 115 133; do
+    ui next && ui wait-page "$page" 10 || die "Next did not lead to page $page"
+done
+rows=$(ui list 1096)
+expect "startup rows" "$(printf '%s\n' "$rows" | wc -l)" 3
+expect "Run value row" "$(printf '%s\n' "$rows" | sed -n 1p)" \
+    "$(printf '[x]\tE2E Agent\tC:\\e2e-wizard\\agent.exe /tray\tRun key (current user)')"
+expect "win.ini row" "$(printf '%s\n' "$rows" | sed -n 2p)" \
+    "$(printf '[x]\tagent.exe -min\tC:\\e2e-wizard\\agent.exe -min\twin.ini, load line')"
+expect "shortcut row" "$(printf '%s\n' "$rows" | sed -n 3p)" \
+    "$(printf '[x]\tE2E Weather\tC:\\e2e-wizard\\Weather Ticker.exe\tStartup folder (current user)')"
+expect "no-problems text hidden" "$(ui state 1051)" "hidden enabled"
+shot wizard-startup
+ui cancel || fail "Cancel"
+wait_exit || die "the program did not end after Cancel"
+wine reg delete "$run_key" /v "E2E Agent" /f >/dev/null 2>&1
+[ -n "$link" ] && rm -f "$(winepath -u "$link" 2>/dev/null)"
+cp "$install/win.ini.saved" "$win_ini"
+
 stop_program
 if [ "$failures" -gt 0 ]; then
     echo "$failures check(s) failed" >&2

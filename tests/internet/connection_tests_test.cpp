@@ -4,7 +4,7 @@
 
 #include "base/globals.h"
 #include "internet/connection_tests.h"
-#include "vendor_service.h"
+#include "support/vendor_service.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "base/globals.h"
 #include "base/http_fetch.h"
 #include "support/test_paths.h"
-#include "vendor_service.h"
+#include "support/vendor_service.h"
 
 namespace {
 

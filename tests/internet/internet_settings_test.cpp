@@ -13,7 +13,7 @@
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
 #include "support/windows_version_runner.h"
-#include "vendor_service.h"
+#include "support/vendor_service.h"
 
 namespace {
 

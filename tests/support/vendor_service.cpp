@@ -1,4 +1,4 @@
-#include "vendor_service.h"
+#include "support/vendor_service.h"
 
 #include <cstdlib>
 #include <cstring>

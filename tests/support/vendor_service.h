@@ -1,5 +1,5 @@
-// The vendor service that with-service.sh started for this test program, and
-// a fixture that points the program's settings and log at it.
+// The vendor service that tests/internet/with-service.sh started for this test
+// program, and a fixture that points the program's settings and log at it.
 #pragma once
 
 #include <gtest/gtest.h>
