@@ -9,7 +9,8 @@ add_library(vantrel_portable STATIC
 target_sources(vantrel_portable PRIVATE
     src/analysis/findings.cpp
     src/changes/session_codec.cpp
-    src/startup/blacklist.cpp)
+    src/startup/blacklist.cpp
+    src/update/update_texts.cpp)
 target_include_directories(vantrel_portable PUBLIC src)
 
 add_subdirectory(tests/portable)

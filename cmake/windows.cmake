@@ -11,6 +11,7 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 set(PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 
 add_subdirectory(src)
+include(cmake/setup.cmake)
 add_subdirectory(tests)
 add_subdirectory(tools/uidriver)
 add_subdirectory(tools/make_shortcut)

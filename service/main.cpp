@@ -22,6 +22,7 @@
 #include <httplib.h>
 
 #include "rwin_rule.h"
+#include "update_offer.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ struct Options {
     std::string blacklist;     // file served as the startup blacklist
     long long kbps = 2048;     // speed test rate; 0 = as fast as possible
     std::string latestVersion; // newest program version offered, e.g. 1.6.0.0
-    std::string installerUrl;  // its installer
+    std::string installerUrl;  // its installer's address; "/..." is on this host
+    std::string installerFile; // the installer, served at "/update/" + its name and signed
+    std::string signingKey;    // PEM private key the installer is signed with
     bool misbehave = false;    // test endpoints with broken replies
 };
 
@@ -39,9 +42,11 @@ std::atomic<bool> Stopping{false};
 std::mutex LogMutex;
 
 void usage() {
-    std::fprintf(stderr, "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
-                         "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
-                         "         [--latest-version X.Y.Z.W --installer-url URL] [--misbehave]\n");
+    std::fprintf(stderr,
+                 "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
+                 "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
+                 "         [--latest-version X.Y.Z.W] [--installer FILE] [--installer-url URL]\n"
+                 "         [--signing-key PEM] [--misbehave]\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &options) {
@@ -81,6 +86,12 @@ bool parseOptions(int argc, char **argv, Options &options) {
                 return false;
         } else if (arg == "--installer-url") {
             if (!value(options.installerUrl))
+                return false;
+        } else if (arg == "--installer") {
+            if (!value(options.installerFile))
+                return false;
+        } else if (arg == "--signing-key") {
+            if (!value(options.signingKey))
                 return false;
         } else if (arg == "--misbehave") {
             options.misbehave = true;
@@ -129,22 +140,6 @@ int intParam(const httplib::Request &request, const char *name) {
     if (end == text.c_str() || value < -1000000000L || value > 1000000000L)
         return 0;
     return static_cast<int>(value);
-}
-
-// Dotted version numbers compared field by field; missing fields count as 0.
-int compareVersions(const std::string &a, const std::string &b) {
-    std::istringstream sa(a), sb(b);
-    for (int i = 0; i < 4; ++i) {
-        long x = 0, y = 0;
-        std::string fa, fb;
-        if (std::getline(sa, fa, '.'))
-            x = std::atol(fa.c_str());
-        if (std::getline(sb, fb, '.'))
-            y = std::atol(fb.c_str());
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return 0;
 }
 
 // Sleeps up to `ms`, waking early when the service stops.
@@ -305,14 +300,6 @@ void addEndpoints(httplib::Server &server, const Options &options) {
         serveSpeedTest(r, std::max(0LL, kbps), size);
     });
 
-    server.Get("/update/check.asp", [&options](const httplib::Request &q, httplib::Response &r) {
-        std::string version = q.get_param_value("ver");
-        bool newer = !options.latestVersion.empty() && !options.installerUrl.empty() &&
-                     compareVersions(version, options.latestVersion) < 0;
-        r.set_content(newer ? options.installerUrl : std::string("UPTODATE"), "text/plain");
-        r.set_header("Cache-Control", "no-cache");
-    });
-
     server.Get("/store/service.asp", [](const httplib::Request &q, httplib::Response &r) {
         std::string affiliate = q.get_param_value("Affiliate");
         r.set_content(page("Kestrova Vantrel support",
@@ -379,8 +366,19 @@ int main(int argc, char **argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    UpdateOffer offer;
+    offer.latestVersion = options.latestVersion;
+    offer.installerUrl = options.installerUrl;
+    offer.misbehave = options.misbehave;
+    std::string error;
+    if (!offer.prepare(options.installerFile, options.signingKey, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+
     httplib::Server server;
     addEndpoints(server, options);
+    addUpdateEndpoints(server, offer);
     server.set_logger(logRequest);
 
     int port = options.port;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <signal.h>
 #include <sstream>
@@ -159,3 +160,74 @@ TEST(Service, StopsWhileATransferStalls) {
 }
 
 } // namespace
+
+namespace {
+
+// Verifies the answer's signature word over `bytes` with the public half of
+// the PEM key at `keyPath`, through OpenSSL's command line.
+bool signatureVerifies(const std::string &word, const std::string &bytes,
+                       const std::string &keyPath) {
+    const std::string prefix = "rsa-sha256=";
+    if (word.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    std::string signature;
+    for (size_t i = prefix.size(); i + 1 < word.size(); i += 2)
+        signature += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
+    std::string folder = "/tmp/vantrel-signature-XXXXXX";
+    if (!mkdtemp(folder.data()))
+        return false;
+    std::ofstream(folder + "/data", std::ios::binary) << bytes;
+    std::ofstream(folder + "/signature", std::ios::binary) << signature;
+    std::string command = "openssl pkey -in '" + keyPath + "' -pubout -out '" + folder +
+                          "/public.pem' 2>/dev/null && openssl dgst -sha256 -verify '" + folder +
+                          "/public.pem' -signature '" + folder + "/signature' '" + folder +
+                          "/data' >/dev/null 2>&1";
+    bool verified = std::system(command.c_str()) == 0;
+    std::system(("rm -rf '" + folder + "'").c_str());
+    return verified;
+}
+
+} // namespace
+
+TEST(Service, SignsTheInstallerItServes) {
+    char folderName[] = "/tmp/vantrel-release-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folderName));
+    std::string folder = folderName;
+    std::string key = folder + "/release.pem";
+    ASSERT_EQ(0, std::system(("openssl genrsa -out '" + key + "' 2048 2>/dev/null").c_str()));
+    std::string installer(5000, '\0');
+    for (size_t i = 0; i < installer.size(); ++i)
+        installer[i] = static_cast<char>(i * 31);
+    std::ofstream(folder + "/setup-1.6.0.0.exe", std::ios::binary) << installer;
+
+    Service service({"--latest-version", "1.6.0.0", "--installer", folder + "/setup-1.6.0.0.exe",
+                     "--signing-key", key});
+    ASSERT_GT(service.port(), 0);
+    httplib::Client client("127.0.0.1", service.port());
+    auto got = client.Get("/update/check.asp?ver=1.5.10.0&aff=");
+    ASSERT_TRUE(got);
+    std::string address =
+        "http://127.0.0.1:" + std::to_string(service.port()) + "/update/setup-1.6.0.0.exe";
+    ASSERT_EQ(address + " ", got->body.substr(0, address.size() + 1));
+    std::string word = got->body.substr(address.size() + 1);
+    EXPECT_EQ(11u + 512u, word.size());
+    EXPECT_TRUE(signatureVerifies(word, installer, key));
+    installer[100] ^= 1;
+    EXPECT_FALSE(signatureVerifies(word, installer, key));
+    installer[100] ^= 1;
+
+    got = client.Get("/update/setup-1.6.0.0.exe");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(installer, got->body);
+    got = client.Get("/update/check.asp?ver=1.6.0.0&aff=");
+    ASSERT_TRUE(got);
+    EXPECT_EQ("UPTODATE", got->body);
+    service.stop();
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(Service, RefusesToStartWithoutAUsableKey) {
+    Service service({"--signing-key", "/nonexistent/key.pem"});
+    EXPECT_EQ(0, service.port());
+    EXPECT_NE(service.log().find("cannot open /nonexistent/key.pem"), std::string::npos);
+}

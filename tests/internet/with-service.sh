@@ -14,6 +14,7 @@
 # the delay VANTREL_TEST_FAR_DELAY_MS; both are unset when it cannot be made.
 #
 # usage: with-service.sh SERVICE BLACKLIST COMMAND [ARGUMENTS...]
+# (VANTREL_SERVICE_ARGS: further options of the service)
 set -eu
 FAR_ADDRESS=10.77.0.2
 FAR_DELAY_MS=40
@@ -81,9 +82,11 @@ if [ "${VANTREL_IN_NAMESPACE:-}" = 1 ]; then
     setup_far_host || echo "with-service.sh: no far host; the latency tests are skipped" >&2
 fi
 
+# VANTREL_SERVICE_ARGS adds options, such as the update tests' signing key.
+# shellcheck disable=SC2086
 "$service" --port 0 --misbehave --blacklist "$blacklist" --rate dsl \
     --latest-version 1.6.0.0 --installer-url http://127.0.0.1/setup.exe \
-    >"$work/address" 2>"$work/requests" &
+    ${VANTREL_SERVICE_ARGS:-} >"$work/address" 2>"$work/requests" &
 pid=$!
 for _ in $(seq 100); do
     grep -q '^listening on ' "$work/address" 2>/dev/null && break

@@ -38,6 +38,7 @@ namespace {
 struct WindowSearch {
     DWORD processId;
     const char *caption;
+    const char *text; // part of a message box's text, or null for any window
     HWND found;
 };
 
@@ -48,7 +49,8 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
     char caption[256] = "";
     GetWindowTextA(window, caption, sizeof caption);
     if (owner == search->processId && IsWindowVisible(window) &&
-        strcmp(caption, search->caption) == 0) {
+        strcmp(caption, search->caption) == 0 &&
+        (!search->text || MessageBoxText(window).find(search->text) != std::string::npos)) {
         search->found = window;
         return FALSE;
     }
@@ -58,9 +60,13 @@ BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
 } // namespace
 
 HWND RunningProgram::waitForWindow(const char *caption, DWORD milliseconds) {
+    return waitForMessageBox(caption, nullptr, milliseconds);
+}
+
+HWND RunningProgram::waitForMessageBox(const char *caption, const char *text, DWORD milliseconds) {
     DWORD start = GetTickCount();
     for (;;) {
-        WindowSearch search = {processId_, caption, nullptr};
+        WindowSearch search = {processId_, caption, text, nullptr};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found)
             return search.found;
@@ -78,4 +84,10 @@ std::string MessageBoxText(HWND box) {
     return text;
 }
 
-void CloseMessageBox(HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); }
+void CloseMessageBox(HWND box) {
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+}
+
+void AnswerMessageBox(HWND box, int button) {
+    PostMessageA(box, WM_COMMAND, button, 0);
+}

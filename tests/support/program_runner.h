@@ -19,6 +19,8 @@ class RunningProgram {
     // A visible top-level window of the process with this caption, or null
     // after the time-out.
     HWND waitForWindow(const char *caption, DWORD milliseconds);
+    // The same for a message box whose text contains `text` (null: any).
+    HWND waitForMessageBox(const char *caption, const char *text, DWORD milliseconds);
 
   private:
     HANDLE process_ = nullptr;
@@ -29,3 +31,5 @@ class RunningProgram {
 std::string MessageBoxText(HWND box);
 // Presses the message box's default button.
 void CloseMessageBox(HWND box);
+// Presses one of its buttons (IDYES, IDNO, ...).
+void AnswerMessageBox(HWND box, int button);
