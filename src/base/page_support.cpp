@@ -5,6 +5,21 @@
 #include "base/globals.h"
 #include "base/language.h"
 
+void SizeListColumn(HWND list, int column, int rule) {
+    ListView_SetColumnWidth(list, column, rule);
+    char heading[256] = "";
+    LVCOLUMNA item = {};
+    item.mask = LVCF_TEXT;
+    item.pszText = heading;
+    item.cchTextMax = sizeof heading;
+    if (!ListView_GetColumn(list, column, &item))
+        return;
+    const int margins = 16; // the header's text margins on both sides
+    int needed = ListView_GetStringWidth(list, heading) + margins;
+    if (ListView_GetColumnWidth(list, column) < needed)
+        ListView_SetColumnWidth(list, column, needed);
+}
+
 int BitmapHeight(HBITMAP bitmap) {
     BITMAP info;
     if (!bitmap || !GetObjectA(bitmap, sizeof info, &info))

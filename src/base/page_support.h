@@ -17,6 +17,12 @@ void ShowPageHeader(HWND page, const char *section, DWORD buttons);
 // are drawn on white; 0 for any other message.
 INT_PTR WhiteBackground(UINT message, WPARAM wParam);
 
+// Sizes a column of a report list view by `rule` (LVSCW_AUTOSIZE for its
+// contents, LVSCW_AUTOSIZE_USEHEADER for its heading), and never narrower
+// than its heading in full: some comctl32 versions leave the header's
+// margins out and cut the heading short.
+void SizeListColumn(HWND list, int column, int rule);
+
 // The height of a bitmap, 0 without one.
 int BitmapHeight(HBITMAP bitmap);
 // The band of the frame's header in which the subtitle stands.

@@ -9,6 +9,7 @@
 #include "base/language.h"
 #include "base/page_support.h"
 #include "internet/internet_review.h"
+#include "internet/setting_change.h"
 #include "resources/resource.h"
 
 namespace {
@@ -18,23 +19,6 @@ const int ColumnCount = sizeof ColumnKeys / sizeof ColumnKeys[0];
 
 HWND settingList(HWND page) {
     return GetDlgItem(page, IDC_INET_LIST);
-}
-
-// The width that shows a column's heading in full. The list's own header
-// sizing cuts headings short under some comctl32 versions.
-int headerWidth(HWND list, int column) {
-    const int margins = 16; // the header's text margins on both sides
-    return static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0,
-                                         (LPARAM)GetText("Global", ColumnKeys[column]))) +
-           margins;
-}
-
-// Wide enough for the column's contents and its heading.
-void fitToContents(HWND list, int column) {
-    SendMessageA(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
-    int heading = headerWidth(list, column);
-    if (SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0) < heading)
-        SendMessageA(list, LVM_SETCOLUMNWIDTH, column, heading);
 }
 
 void initList(HWND page) {
@@ -48,7 +32,7 @@ void initList(HWND page) {
         SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
     }
     for (int i = 0; i < ColumnCount; ++i)
-        SendMessageA(list, LVM_SETCOLUMNWIDTH, i, headerWidth(list, i));
+        SizeListColumn(list, i, LVSCW_AUTOSIZE_USEHEADER);
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
 }
 
@@ -63,7 +47,7 @@ void fillList(HWND list) {
     SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
     std::vector<RegistryCommand> &changes = Findings.InternetCommands;
     for (size_t i = 0; i < changes.size(); ++i) {
-        InternetRow texts = internetRow(changes[i]);
+        SettingChangeRow texts = settingChangeRow(changes[i]);
         LVITEMA item = {};
         item.mask = LVIF_TEXT | LVIF_PARAM;
         item.iItem = static_cast<int>(i);
@@ -81,8 +65,8 @@ void fillList(HWND list) {
                               LVIS_STATEIMAGEMASK);
     }
     if (!changes.empty()) {
-        fitToContents(list, 0);
-        fitToContents(list, 3);
+        SizeListColumn(list, 0, LVSCW_AUTOSIZE);
+        SizeListColumn(list, 3, LVSCW_AUTOSIZE);
     }
 }
 

@@ -6,13 +6,6 @@
 
 #include "analysis/findings.h"
 
-// The four columns of a proposed change's row: the setting's name, the value
-// found, the recommended value and where it lives ("HKLM\key\value").
-struct InternetRow {
-    std::string label, current, recommended, location;
-};
-InternetRow internetRow(const RegistryCommand &change);
-
 // One measurement line of the page, "Download speed = 512 kbit/s".
 std::string measurementLine(const char *name, int figure, const char *unit);
 

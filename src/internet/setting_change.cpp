@@ -72,13 +72,29 @@ bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath
     setField(display.data, current);
     setField(change.currentText, current);
     undo.command = CommandSetValue;
-    if (storedType == valueType) {
+    // The undo writes a text back with its terminator, a number as four
+    // bytes. A value stored otherwise (a number as text, a text without its
+    // terminator or with bytes after it) is put back as its very bytes and
+    // type, not as a conversion of them.
+    bool textRestores = storedType == valueType &&
+                        size == (valueType == REG_SZ ? std::strlen(current) + 1 : sizeof(DWORD));
+    if (textRestores) {
         setField(undo.data, current);
     } else {
-        // Stored under another type (a number as text, say): the undo puts
-        // back the very bytes and type, not a conversion of them.
         undo.valueType = storedType;
         setRawData(undo, stored, size);
     }
     return true;
+}
+
+std::string settingLocation(const RegistryCommand &setting) {
+    char hive[8] = "";
+    HiveAbbreviation(HiveKey(setting.hive), hive);
+    return std::string(hive) + "\\" + fieldText(setting.keyPath) + "\\" +
+           fieldText(setting.valueName);
+}
+
+SettingChangeRow settingChangeRow(const RegistryCommand &change) {
+    return {fieldText(change.label), fieldText(change.currentText), fieldText(change.data),
+            settingLocation(change)};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "analysis/findings.h"
 
@@ -16,3 +17,13 @@
 bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath,
                           const char *valueName, const char *recommended, RegistryCommand &change,
                           RegistryCommand &undo, RegistryCommand &display);
+
+// Where a setting lives, as the review pages show it: "HKLM\key\value".
+std::string settingLocation(const RegistryCommand &setting);
+
+// The four cells of a proposed change on a review page: the setting's name,
+// the value found, the recommended value and its location.
+struct SettingChangeRow {
+    std::string label, current, recommended, location;
+};
+SettingChangeRow settingChangeRow(const RegistryCommand &change);

@@ -15,6 +15,7 @@
 #include "base/page_support.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
+#include "performance/performance_page.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
 #include "startup/startup_page.h"
@@ -31,11 +32,16 @@ struct PageEntry {
 
 // The pages in the order of Next.
 const PageEntry Pages[] = {
-    {IDD_INTRO, IntroPageProc},        {IDD_ANALYSIS, AnalysisPageProc},
-    {IDD_FILES, FilesPageProc},        {IDD_INTERNET, InternetPageProc},
-    {IDD_STARTUP, StartupPageProc},    {IDD_REGISTRY, RegistryPageProc},
-    {IDD_PERFORMANCE, ReviewPageProc}, {IDD_OPTIMIZE, ReviewPageProc},
-    {IDD_RESULTS, ReviewPageProc},     {IDD_ROLLBACK, ReviewPageProc},
+    {IDD_INTRO, IntroPageProc},
+    {IDD_ANALYSIS, AnalysisPageProc},
+    {IDD_FILES, FilesPageProc},
+    {IDD_INTERNET, InternetPageProc},
+    {IDD_STARTUP, StartupPageProc},
+    {IDD_REGISTRY, RegistryPageProc},
+    {IDD_PERFORMANCE, PerformancePageProc},
+    {IDD_OPTIMIZE, ReviewPageProc},
+    {IDD_RESULTS, ReviewPageProc},
+    {IDD_ROLLBACK, ReviewPageProc},
 };
 
 int CALLBACK sheetCallback(HWND frame, UINT message, LPARAM) {

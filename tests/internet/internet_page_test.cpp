@@ -99,16 +99,11 @@ TEST_F(InternetPage, EachProposalIsARowWithItsValuesAndLocation) {
     EXPECT_EQ(text(IDC_TOP).find("top"), std::string::npos) << "relabelled from the language";
     EXPECT_EQ(text(IDC_INET_OPTIMIZE), "Apply the recommended Internet settings");
 
-    HWND header = ListView_GetHeader(list());
-    ASSERT_EQ(Header_GetItemCount(header), 4);
+    std::vector<std::string> shown = ListHeadings(list());
+    ASSERT_EQ(shown.size(), 4u);
     const char *headings[] = {"Setting", "Current value", "Recommended value", "Registry location"};
     for (int column = 0; column < 4; ++column) {
-        char heading[64] = "";
-        HDITEMA item = {};
-        item.mask = HDI_TEXT;
-        item.pszText = heading;
-        item.cchTextMax = sizeof heading;
-        SendMessageA(header, HDM_GETITEMA, column, (LPARAM)&item);
+        const char *heading = shown[column].c_str();
         EXPECT_STREQ(heading, headings[column]);
         // Readable in full: the text and the header's margins.
         int needed =

@@ -13,8 +13,8 @@ PageHost::PageHost(int dialog, DLGPROC procedure, bool visible)
     : dialog_(dialog), procedure_(procedure), visible_(visible) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    owner_ = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0,
-                             700, 450, nullptr, nullptr, nullptr, nullptr);
+    owner_ = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 700,
+                             450, nullptr, nullptr, nullptr, nullptr);
 }
 
 PageHost::~PageHost() {
@@ -47,7 +47,9 @@ LONG_PTR PageHost::notify(UINT code) {
     return GetWindowLongPtrA(page_, DWLP_MSGRESULT);
 }
 
-void PageHost::click(int control) { SendMessageA(item(control), BM_CLICK, 0, 0); }
+void PageHost::click(int control) {
+    SendMessageA(item(control), BM_CLICK, 0, 0);
+}
 
 std::string PageHost::text(int control) const {
     char buffer[1024] = "";
@@ -55,7 +57,9 @@ std::string PageHost::text(int control) const {
     return buffer;
 }
 
-bool PageHost::enabled(int control) const { return IsWindowEnabled(item(control)) != FALSE; }
+bool PageHost::enabled(int control) const {
+    return IsWindowEnabled(item(control)) != FALSE;
+}
 
 bool PageHost::visible(int control) const {
     return (GetWindowLongA(item(control), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -69,4 +73,19 @@ std::string ListCell(HWND list, int row, int column) {
     item.cchTextMax = sizeof text;
     SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
     return text;
+}
+
+std::vector<std::string> ListHeadings(HWND list) {
+    std::vector<std::string> titles;
+    HWND header = ListView_GetHeader(list);
+    for (int column = 0; column < Header_GetItemCount(header); ++column) {
+        char title[256] = "";
+        HDITEMA item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = sizeof title;
+        SendMessageA(header, HDM_GETITEMA, column, reinterpret_cast<LPARAM>(&item));
+        titles.push_back(title);
+    }
+    return titles;
 }

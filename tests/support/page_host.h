@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <windows.h>
 
 // Loads the shipped English language file into the program's table; false
@@ -53,3 +54,5 @@ class PageHost {
 
 // The text of a list view cell.
 std::string ListCell(HWND list, int row, int column);
+// The column headings of a list view, in order.
+std::vector<std::string> ListHeadings(HWND list);
