@@ -318,10 +318,14 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     char localName[LocalBufferSize], localData[LocalBufferSize];
     Buffer name(localName, nameSize), data(localData, dataSize);
 
+    // Either walk must end at its end: one that stops early, at a value or
+    // subkey that grew since the query, leaves the backup incomplete.
+    LONG result;
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = nameSize, dataLength = dataSize, type = 0;
-        if (RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
-                          reinterpret_cast<BYTE *>(data.get()), &dataLength) != ERROR_SUCCESS)
+        result = RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
+                               reinterpret_cast<BYTE *>(data.get()), &dataLength);
+        if (result != ERROR_SUCCESS)
             break;
         RegistryBackupEntry value;
         value.isKey = 0;
@@ -333,15 +337,17 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
         entries.push_back(std::move(value));
     }
 
-    bool whole = true;
+    bool whole = result == ERROR_NO_MORE_ITEMS;
     memcpy(name.get(), keyPath, pathLength);
     name.get()[pathLength] = '\\';
     char *subkey = name.get() + pathLength + 1;
     for (DWORD index = 0;; ++index) {
         DWORD length = nameSize - pathLength - 1;
-        if (RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        result = RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS) {
+            whole = whole && result == ERROR_NO_MORE_ITEMS;
             break;
+        }
         if (!backupKeyTree(hive, name.get(), entries)) {
             whole = false;
             break;
