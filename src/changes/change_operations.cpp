@@ -256,7 +256,10 @@ void deleteJunkFiles(std::vector<JunkFile> &files, ProgressTarget *progress) {
 LONG deleteKeyLogged(HKEY hive, const char *keyPath) {
     char hiveName[8] = "";
     HiveAbbreviation(hive, hiveName);
-    if (strlen(keyPath) < 10) {
+    // A path ending in a separator names the parent of the key meant (an
+    // empty key name appended to it), as a very short path names a branch.
+    size_t length = strlen(keyPath);
+    if (length < 10 || keyPath[length - 1] == '\\' || keyPath[length - 1] == '/') {
         LogWrite("! Error while deleting registry key \"%s\\%s\\\"\n", hiveName, keyPath);
         return -1;
     }

@@ -288,6 +288,20 @@ TEST_F(BrokenInstallations, RemovalDeletesTheRegistrationsAndSparesOtherProducts
                   Components + "Own\\\"\n");
 }
 
+// A record that holds only a name, as one read back from the history file:
+// its removal names no key of its own and must not take the whole list.
+TEST_F(BrokenInstallations, ARecordWithoutKeyNameRemovesNothing) {
+    entry("Other", "Other", "C:\\gone\\unins.exe");
+    InstalledProgram nameOnly;
+    nameOnly.valid = false;
+    nameOnly.selected = true;
+    nameOnly.displayName = "Gone Program";
+    broken.programs = {nameOnly};
+    removeBrokenInstallations(broken, nullptr);
+    EXPECT_TRUE(machine.keyExists((Uninstall + "Other").c_str()));
+    EXPECT_EQ(takeLog(), "! Error while deleting registry key \"HKLM\\" + Uninstall + "\\\"\n");
+}
+
 TEST_F(BrokenInstallations, AnInstallerRecordWithoutProductCodeRemovesOnlyItsUninstallKey) {
     entry("{G1}", "Gone", "MsiExec.exe /X{G1}", "", true);
     machine.setString((Products + "1G\\InstallProperties").c_str(), "DisplayName", "Other Name");
