@@ -4,6 +4,7 @@
 #include <cstring>
 #include <shlobj.h>
 
+#include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "changes/change_operations.h"
@@ -47,12 +48,8 @@ std::vector<std::string> components(const char *path) {
 // The Common Files folder: from the shell where it knows it (shell 5 and
 // later), otherwise from where setups read it.
 std::string commonFilesFolder() {
-    typedef BOOL(WINAPI * SpecialFolderPath)(HWND, LPSTR, int, BOOL);
-    HMODULE shell = LoadLibraryA("shell32.dll");
-    SpecialFolderPath specialFolderPath =
-        shell ? reinterpret_cast<SpecialFolderPath>(
-                    reinterpret_cast<void *>(GetProcAddress(shell, "SHGetSpecialFolderPathA")))
-              : nullptr;
+    static auto specialFolderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
+        "shell32.dll", "SHGetSpecialFolderPathA");
     char folder[MAX_PATH] = "";
     if (specialFolderPath && specialFolderPath(nullptr, folder, CSIDL_PROGRAM_FILES_COMMON, FALSE))
         return folder;
@@ -138,8 +135,8 @@ void judgeInstallerProducts(BrokenProgramList &broken) {
 
 bool enumerateKey(HKEY hive, const char *keyPath, std::vector<std::string> *valueNames,
                   std::vector<std::string> *valueData, std::vector<std::string> *subkeyNames) {
-    HKEY key;
-    if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(hive, keyPath) != ERROR_SUCCESS)
         return true;
     static const DWORD NameSize = 512, DataSize = 16384;
     std::vector<char> data(DataSize + 1);
@@ -165,7 +162,6 @@ bool enumerateKey(HKEY hive, const char *keyPath, std::vector<std::string> *valu
         if (subkeyNames)
             subkeyNames->push_back(name);
     }
-    RegCloseKey(key);
     return normal && result == ERROR_NO_MORE_ITEMS;
 }
 
@@ -314,12 +310,8 @@ void removeBrokenInstallations(const BrokenProgramList &broken, ProgressTarget *
         deleteKeyLogged(HKEY_CLASSES_ROOT, ("Installer\\Products\\" + code).c_str());
         // On NT the classes root shows this very key: it may be gone already.
         std::string machineKey = "SOFTWARE\\Classes\\Installer\\Products\\" + code;
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineKey.c_str(), 0, KEY_READ, &key) ==
-            ERROR_SUCCESS) {
-            RegCloseKey(key);
+        if (RegKey().open(HKEY_LOCAL_MACHINE, machineKey.c_str()) == ERROR_SUCCESS)
             deleteKeyLogged(HKEY_LOCAL_MACHINE, machineKey.c_str());
-        }
         advance();
         for (const ComponentEntry &entry : *list) {
             removeComponent(entry, code);

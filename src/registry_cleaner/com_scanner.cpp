@@ -4,6 +4,7 @@
 
 #include "analysis/findings.h"
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "changes/session_files.h"
@@ -55,8 +56,8 @@ const uint32_t ClassesRoot = HiveClassesRoot;
 // The scans only read: opening with write access would fail on keys an
 // ordinary user may not change, and a type library that cannot be opened
 // counts as invalid.
-bool openKey(HKEY parent, const char *path, HKEY &key) {
-    return RegOpenKeyExA(parent, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+bool openKey(HKEY parent, const char *path, RegKey &key) {
+    return key.open(parent, path) == ERROR_SUCCESS;
 }
 
 bool enumKey(HKEY key, DWORD index, char (&name)[NameBuffer]) {
@@ -142,7 +143,7 @@ bool NameIndex::contains(const char *name) const {
 }
 
 void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
-    HKEY key;
+    RegKey key;
     if (!openKey(hive, keyPath, key))
         return;
     const uint32_t hiveNumber = HiveNumber(hive);
@@ -185,13 +186,12 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         setKeyOnly(c);
         list.push_back(c);
     }
-    RegCloseKey(key);
 }
 
 bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]) {
     for (int k = 0; k < ServerKindCount; ++k)
         invalidServer[k] = false;
-    HKEY key;
+    RegKey key;
     if (!openKey(classes, guid, key))
         return false;
     std::string className = firstValueText(key);
@@ -200,13 +200,10 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     for (DWORD i = 0; enumKey(key, i, name); ++i)
         for (int k = 0; k < ServerKindCount; ++k)
             if (lstrcmpiA(name, ServerKinds[k]) == 0) {
-                HKEY server;
-                if (openKey(key, name, server)) {
+                RegKey server;
+                if (openKey(key, name, server))
                     paths[k] = defaultValueByIndex(server);
-                    RegCloseKey(server);
-                }
             }
-    RegCloseKey(key);
 
     bool anyValid = false, anyInvalid = false;
     for (int k = 0; k < ServerKindCount; ++k) {
@@ -231,11 +228,10 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
 bool checkProgId(const char *name, const NameIndex &allClsids) {
     // Only keys that name a class are judged; a key that cannot be opened
     // names none. One open of both levels is one round trip less.
-    HKEY classKey;
+    RegKey classKey;
     if (!openKey(HKEY_CLASSES_ROOT, (std::string(name) + "\\CLSID").c_str(), classKey))
         return false;
     std::string clsid = firstValueText(classKey);
-    RegCloseKey(classKey);
     if (clsid.empty() || clsid[0] != '{')
         clsid = "{" + clsid + "}";
     if (allClsids.contains(clsid.c_str()))
@@ -251,31 +247,28 @@ bool checkProgId(const char *name, const NameIndex &allClsids) {
 
 bool checkTypeLib(HKEY typeLibs, const char *guid) {
     bool valid = false;
-    HKEY library;
+    RegKey library;
     if (openKey(typeLibs, guid, library)) {
         char version[NameBuffer];
         for (DWORD v = 0; enumKey(library, v, version); ++v) {
-            HKEY versionKey;
+            RegKey versionKey;
             if (!openKey(library, version, versionKey))
                 continue;
             char locale[NameBuffer];
             for (DWORD l = 0; enumKey(versionKey, l, locale); ++l) {
                 for (const char *platform : {"Win16", "Win32"}) {
-                    HKEY pathKey;
+                    RegKey pathKey;
                     std::string sub = std::string(locale) + "\\" + platform;
                     if (!openKey(versionKey, sub.c_str(), pathKey))
                         continue;
                     std::string path = firstValueText(pathKey);
-                    RegCloseKey(pathKey);
                     if (checkTypeLibPath(path.c_str()))
                         valid = true;
                 }
                 if (valid)
                     break;
             }
-            RegCloseKey(versionKey);
         }
-        RegCloseKey(library);
     }
     if (valid)
         return false;
@@ -289,11 +282,10 @@ bool checkTypeLib(HKEY typeLibs, const char *guid) {
 
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
                     const NameIndex &invalidTypeLibs) {
-    HKEY libraryKey;
+    RegKey libraryKey;
     if (!openKey(interfaces, (std::string(guid) + "\\TYPELIB").c_str(), libraryKey))
         return false;
     std::string library = defaultValue(libraryKey);
-    RegCloseKey(libraryKey);
     if (library.empty())
         return false;
     if (allTypeLibs.contains(library.c_str()) && !invalidTypeLibs.contains(library.c_str()))
@@ -314,7 +306,7 @@ void scanClsids() {
     CurrentRollback.clsidRestore.clear();
     if (CancelRequested)
         return;
-    HKEY classes;
+    RegKey classes;
     if (!openKey(HKEY_CLASSES_ROOT, "CLSID", classes))
         return;
     char guid[NameBuffer];
@@ -332,7 +324,6 @@ void scanClsids() {
         if (CancelRequested)
             break;
     }
-    RegCloseKey(classes);
 }
 
 void scanProgIds() {
@@ -353,7 +344,7 @@ void scanTypeLibs() {
     CurrentRollback.typeLibRestore.clear();
     if (CancelRequested)
         return;
-    HKEY typeLibs;
+    RegKey typeLibs;
     if (!openKey(HKEY_CLASSES_ROOT, "TYPELIB", typeLibs))
         return;
     char guid[NameBuffer];
@@ -365,14 +356,13 @@ void scanTypeLibs() {
         }
         Findings.AllTypeLibs.push_back(guid);
     }
-    RegCloseKey(typeLibs);
 }
 
 void scanInterfaces() {
     CurrentRollback.interfaceRestore.clear();
     if (CancelRequested)
         return;
-    HKEY interfaces;
+    RegKey interfaces;
     if (!openKey(HKEY_CLASSES_ROOT, "INTERFACE", interfaces))
         return;
     NameIndex all(Findings.AllTypeLibs), invalid(Findings.InvalidTypeLibs);
@@ -383,5 +373,4 @@ void scanInterfaces() {
             Findings.InvalidInterfaces.push_back(record(CommandDeleteValue, keyPath, ""));
             snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
         }
-    RegCloseKey(interfaces);
 }
