@@ -26,19 +26,31 @@ class FileSink : public SessionSink {
     }
     void afterCommandImage() override {
         push();
-        FlushFileBuffers(file_);
+        if (!FlushFileBuffers(file_))
+            failed_ = true;
     }
     void push() {
-        DWORD written;
-        if (!pending_.empty())
-            WriteFile(file_, pending_.data(), static_cast<DWORD>(pending_.size()), &written,
-                      nullptr);
+        DWORD written = 0;
+        if (!pending_.empty() &&
+            (!WriteFile(file_, pending_.data(), static_cast<DWORD>(pending_.size()), &written,
+                        nullptr) ||
+             written != pending_.size()))
+            failed_ = true;
         pending_.clear();
+    }
+    // Pushes what is left and flushes it; true when every write and flush
+    // so far succeeded.
+    bool finish() {
+        push();
+        if (!FlushFileBuffers(file_))
+            failed_ = true;
+        return !failed_;
     }
 
   private:
     HANDLE file_;
     std::string pending_;
+    bool failed_ = false;
 };
 
 // Opens the file for appending a record: a file that does not start with our
@@ -56,9 +68,13 @@ HANDLE openForAppend(const char *path, uint32_t *offset) {
         SetFilePointer(file, 0, nullptr, FILE_END);
     } else {
         SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        DWORD written;
-        WriteFile(file, SessionFileHeader, SessionFileHeaderSize, &written, nullptr);
+        DWORD written = 0;
+        if (!SetEndOfFile(file) ||
+            !WriteFile(file, SessionFileHeader, SessionFileHeaderSize, &written, nullptr) ||
+            written != SessionFileHeaderSize) {
+            CloseHandle(file);
+            return INVALID_HANDLE_VALUE;
+        }
     }
     *offset = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
     return file;
@@ -170,35 +186,49 @@ bool loadHistoryFile(unsigned long *fileSize) {
     return loadFile(HistoryFilePath, historySessions, fileSize, decodeHistoryFile);
 }
 
-void appendRollbackSession(RollbackSession &session) {
+// A record that could not be written whole is cut off again, so that the
+// file still reads up to its last complete session.
+void cutBack(HANDLE file, uint32_t offset) {
+    SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+}
+
+bool appendRollbackSession(RollbackSession &session) {
     uint32_t offset;
     HANDLE file = openForAppend(RollbackFilePath, &offset);
     if (file == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     session.fileOffset = offset;
     session.time = localTime();
     FileSink sink(file);
     encodeRollbackSession(session, sink);
     // The apply pass changes things as soon as this returns: the whole undo
     // record, not only its command images, must be on disk by then.
-    sink.push();
-    FlushFileBuffers(file);
+    bool written = sink.finish();
+    if (!written)
+        cutBack(file, offset);
     CloseHandle(file);
-    rollbackSessions.push_back(session);
+    if (written)
+        rollbackSessions.push_back(session);
+    return written;
 }
 
-void appendHistorySession(const FindingsRecord &findings) {
+bool appendHistorySession(const FindingsRecord &findings) {
     uint32_t offset;
     HANDLE file = openForAppend(HistoryFilePath, &offset);
     if (file == INVALID_HANDLE_VALUE)
-        return;
+        return false;
     HistorySession session;
     session.fileOffset = offset;
     session.time = localTime();
     FileSink sink(file);
     encodeHistorySession(session.time, findings, sink);
-    sink.push();
+    bool written = sink.finish();
+    if (!written)
+        cutBack(file, offset);
     CloseHandle(file);
+    if (!written)
+        return false;
     // The copy in the list reads back as the file does: only what was stored.
     ByteSink image;
     encodeHistorySession(session.time, findings, image);
@@ -210,6 +240,7 @@ void appendHistorySession(const FindingsRecord &findings) {
         decoded[0].fileOffset = offset;
         historySessions.push_back(std::move(decoded[0]));
     }
+    return true;
 }
 
 void loadSessionFilesAtStartup() {

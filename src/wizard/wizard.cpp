@@ -13,6 +13,7 @@
 #include "base/globals.h"
 #include "base/language_file.h"
 #include "base/page_support.h"
+#include "changes/optimize_page.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
 #include "performance/performance_page.h"
@@ -39,7 +40,7 @@ const PageEntry Pages[] = {
     {IDD_STARTUP, StartupPageProc},
     {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, PerformancePageProc},
-    {IDD_OPTIMIZE, ReviewPageProc},
+    {IDD_OPTIMIZE, OptimizePageProc},
     {IDD_RESULTS, ReviewPageProc},
     {IDD_ROLLBACK, ReviewPageProc},
 };
