@@ -18,6 +18,7 @@
 #include "junk_files/files_page.h"
 #include "performance/performance_page.h"
 #include "registry_cleaner/registry_page.h"
+#include "report/results_page.h"
 #include "resources/resource.h"
 #include "startup/startup_page.h"
 #include "update/update_check.h"
@@ -41,7 +42,7 @@ const PageEntry Pages[] = {
     {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, PerformancePageProc},
     {IDD_OPTIMIZE, OptimizePageProc},
-    {IDD_RESULTS, ReviewPageProc},
+    {IDD_RESULTS, ResultsPageProc},
     {IDD_ROLLBACK, ReviewPageProc},
 };
 

@@ -21,7 +21,6 @@ struct PageInfo {
 };
 
 const PageInfo PageTable[] = {
-    {IDD_RESULTS, "wizResults", PSWIZB_FINISH},
     {IDD_ROLLBACK, "wizRollback", PSWIZB_BACK | PSWIZB_NEXT},
 };
 
