@@ -291,11 +291,18 @@ bool headerMatches(Reader &in) {
 }
 
 template <class Session, class Decode>
-bool decodeFile(const void *bytes, size_t size, std::vector<Session> &sessions, Decode decode) {
+bool decodeFile(const void *bytes, size_t size, std::vector<Session> &sessions, size_t *readable,
+                Decode decode) {
+    if (readable)
+        *readable = 0;
     Reader in(bytes, size);
     if (!headerMatches(in))
         return false;
-    while (!in.atEnd()) {
+    while (true) {
+        if (readable)
+            *readable = in.position();
+        if (in.atEnd())
+            break;
         Session session;
         session.fileOffset = static_cast<uint32_t>(in.position());
         if (!decode(in, session))
@@ -363,10 +370,12 @@ void encodeHistorySession(const SessionTime &time, const FindingsRecord &f, Sess
     putU32(sink, static_cast<uint32_t>(f.pingMs));
 }
 
-bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions) {
-    return decodeFile(bytes, size, sessions, getRollbackSession);
+bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions,
+                        size_t *readable) {
+    return decodeFile(bytes, size, sessions, readable, getRollbackSession);
 }
 
-bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions) {
-    return decodeFile(bytes, size, sessions, getHistorySession);
+bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable) {
+    return decodeFile(bytes, size, sessions, readable, getHistorySession);
 }

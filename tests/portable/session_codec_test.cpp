@@ -215,24 +215,34 @@ TEST(SessionFiles, HeaderDecidesWhetherAFileIsOurs) {
 }
 
 // Every cut keeps exactly the sessions that lie wholly before it, and only a
-// cut at a record boundary reads as a whole file.
+// cut at a record boundary reads as a whole file. The readable length is
+// where the complete records end: the place a torn file is cut back to.
 TEST(SessionFiles, FileCutAtEveryPositionKeepsTheSessionsBeforeTheCut) {
     std::string rollback = rollbackFile({sampleRollback(), sampleRollback()});
     size_t firstEnd = rollbackFile({sampleRollback()}).size();
     for (size_t cut = 0; cut <= rollback.size(); ++cut) {
         std::vector<RollbackSession> read;
-        bool ok = decodeRollbackFile(rollback.data(), cut, read);
+        size_t readable = 99;
+        bool ok = decodeRollbackFile(rollback.data(), cut, read, &readable);
         size_t whole = cut >= rollback.size() ? 2 : cut >= firstEnd ? 1 : 0;
         ASSERT_EQ(read.size(), whole) << "cut at " << cut;
         ASSERT_EQ(ok, cut == 15 || cut == firstEnd || cut == rollback.size()) << "cut at " << cut;
+        size_t end = whole == 2 ? rollback.size() : whole == 1 ? firstEnd : cut < 15 ? 0 : 15;
+        ASSERT_EQ(readable, end) << "cut at " << cut;
     }
     std::string history = historyFile(sampleFindings(), 2);
     size_t half = 15 + (history.size() - 15) / 2;
     for (size_t cut = 0; cut <= history.size(); ++cut) {
         std::vector<HistorySession> read;
-        bool ok = decodeHistoryFile(history.data(), cut, read);
+        size_t readable = 99;
+        bool ok = decodeHistoryFile(history.data(), cut, read, &readable);
         ASSERT_EQ(read.size(), cut >= history.size() ? 2u : cut >= half ? 1u : 0u) << cut;
         ASSERT_EQ(ok, cut == 15 || cut == half || cut == history.size()) << "cut at " << cut;
+        ASSERT_EQ(readable, cut >= history.size() ? history.size()
+                            : cut >= half         ? half
+                            : cut < 15            ? 0u
+                                                  : 15u)
+            << "cut at " << cut;
     }
 }
 
