@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "base/handles.h"
 #include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -379,36 +380,41 @@ bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
     return ok;
 }
 
-void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
+int restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
+    int failures = 0;
     for (const RegistryBackupEntry &entry : entries) {
-        HKEY key;
-        DWORD disposition;
-        if (RegCreateKeyExA(HiveKey(entry.hive), entry.keyPath.c_str(), 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            &disposition) != ERROR_SUCCESS)
+        RegKey key;
+        if (key.create(HiveKey(entry.hive), entry.keyPath.c_str()) != ERROR_SUCCESS) {
+            ++failures;
             continue;
-        if (!entry.isKey)
+        }
+        if (!entry.isKey &&
             RegSetValueExA(key, entry.valueName.c_str(), 0, entry.valueType,
                            reinterpret_cast<const BYTE *>(entry.data.data()),
-                           static_cast<DWORD>(entry.data.size()));
+                           static_cast<DWORD>(entry.data.size())) != ERROR_SUCCESS)
+            ++failures;
         RegFlushKey(key);
-        RegCloseKey(key);
     }
+    return failures;
 }
 
-void restoreSavedFiles(const std::vector<SavedFile> &files) {
+int restoreSavedFiles(const std::vector<SavedFile> &files) {
+    int failures = 0;
     for (const SavedFile &file : files) {
         if (file.content.empty())
             continue;
-        HANDLE handle = CreateFileA(file.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
+        FileHandle handle;
+        if (!handle.open(file.path.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS)) {
+            ++failures;
             continue;
-        DWORD written;
-        WriteFile(handle, file.content.data(), static_cast<DWORD>(file.content.size()), &written,
-                  nullptr);
-        CloseHandle(handle);
+        }
+        DWORD written = 0;
+        if (!WriteFile(handle.get(), file.content.data(), static_cast<DWORD>(file.content.size()),
+                       &written, nullptr) ||
+            written != file.content.size())
+            ++failures;
     }
+    return failures;
 }
 
 std::string winIniPath() {
@@ -426,7 +432,7 @@ std::string winIniPath() {
     return path + "win.ini";
 }
 
-void restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
+int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
     std::string path = winIniPath();
     std::string value = IniReadValue(path.c_str(), "windows", key);
     std::vector<std::string> items;
@@ -440,15 +446,20 @@ void restoreWinIniEntries(const std::vector<std::string> &saved, const char *key
             start = end + 1;
         }
     }
+    int added = 0;
     for (const std::string &text : saved) {
         bool present = false;
         for (const std::string &item : items)
             present = present || item == text;
-        if (!present)
+        if (!present) {
             items.push_back(text);
+            ++added;
+        }
     }
     std::string joined;
     for (size_t i = 0; i < items.size(); ++i)
         joined += (i ? ";" : "") + items[i];
-    IniWriteValue(path.c_str(), "windows", key, joined.c_str());
+    bool written = false;
+    IniWriteValue(path.c_str(), "windows", key, joined.c_str(), &written);
+    return written ? 0 : added;
 }

@@ -24,9 +24,10 @@ bool loadHistoryFile(unsigned long *fileSize = nullptr);
 
 // Append one record to the file (creating the file, or starting it afresh
 // when its header is not ours) and a copy of the session to the list. The
-// session's `time` and `fileOffset` are set here. False when the file cannot
-// be opened, or the record cannot be written and flushed whole (what was
-// written of it is cut off again); the list is then left as it was.
+// session's `time` and `fileOffset` are set here. True when the whole record
+// was written and flushed to disk. A file that cannot be opened, or a record
+// that cannot be written completely, returns false and leaves the list as it
+// was; a partly written record is taken back out of the file.
 bool appendRollbackSession(RollbackSession &session);
 bool appendHistorySession(const FindingsRecord &findings);
 

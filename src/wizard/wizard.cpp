@@ -14,6 +14,7 @@
 #include "base/language_file.h"
 #include "base/page_support.h"
 #include "changes/optimize_page.h"
+#include "changes/rollback_page.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
 #include "performance/performance_page.h"
@@ -43,7 +44,7 @@ const PageEntry Pages[] = {
     {IDD_PERFORMANCE, PerformancePageProc},
     {IDD_OPTIMIZE, OptimizePageProc},
     {IDD_RESULTS, ResultsPageProc},
-    {IDD_ROLLBACK, ReviewPageProc},
+    {IDD_ROLLBACK, RollbackPageProc},
 };
 
 int CALLBACK sheetCallback(HWND frame, UINT message, LPARAM) {
