@@ -109,11 +109,10 @@ SessionTime localTime() {
 // read.
 bool readWholeFile(const char *path, std::string &bytes, unsigned long *size, bool &complete) {
     complete = false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file;
+    if (!file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
         return false;
-    DWORD fileSize = GetFileSize(file, nullptr);
+    DWORD fileSize = GetFileSize(file.get(), nullptr);
     if (fileSize == INVALID_FILE_SIZE)
         fileSize = 0;
     if (size)
@@ -127,13 +126,12 @@ bool readWholeFile(const char *path, std::string &bytes, unsigned long *size, bo
     DWORD done = 0;
     while (ok && done < fileSize) {
         DWORD read = 0;
-        if (!ReadFile(file, &bytes[done], fileSize - done, &read, nullptr) || read == 0)
+        if (!ReadFile(file.get(), &bytes[done], fileSize - done, &read, nullptr) || read == 0)
             break; // what was read is decoded; the rest counts as cut off
         done += read;
     }
     bytes.resize(ok ? done : 0);
     complete = ok && done == fileSize;
-    CloseHandle(file);
     return ok;
 }
 
