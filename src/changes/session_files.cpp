@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/log.h"
 
 std::vector<RollbackSession> rollbackSessions;
@@ -73,35 +74,20 @@ SessionTime localTime() {
     return time;
 }
 
-// The whole file, or false when it cannot be opened or read. `size` is set
-// as soon as the file is open.
-bool readWholeFile(const char *path, std::string &bytes, unsigned long *size) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD fileSize = GetFileSize(file, nullptr);
-    if (fileSize == INVALID_FILE_SIZE)
-        fileSize = 0;
-    if (size)
-        *size = fileSize;
-    bool ok = true;
-    try {
-        bytes.resize(fileSize);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    DWORD done = 0;
-    while (ok && done < fileSize) {
+// The bytes of an open file, in pieces as the decoder asks for them.
+class FileSource : public SessionSource {
+  public:
+    explicit FileSource(HANDLE file) : file_(file) {}
+    size_t read(void *buffer, size_t count) override {
         DWORD read = 0;
-        if (!ReadFile(file, &bytes[done], fileSize - done, &read, nullptr) || read == 0)
-            break; // what was read is decoded; the rest counts as cut off
-        done += read;
+        if (!ReadFile(file_, buffer, DWORD(count), &read, nullptr))
+            return 0; // what was read is decoded; the rest counts as cut off
+        return read;
     }
-    bytes.resize(ok ? done : 0);
-    CloseHandle(file);
-    return ok;
-}
+
+  private:
+    HANDLE file_;
+};
 
 // The language texts carry two "%s" for the file and backup names; anything
 // else in them is copied literally, so a translation cannot break the format.
@@ -150,11 +136,20 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
     sessions.clear();
     if (fileSize)
         *fileSize = 0;
-    std::string bytes;
-    if (!readWholeFile(path, bytes, fileSize))
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
+    DWORD size = GetFileSize(file.get(), nullptr);
+    if (size == INVALID_FILE_SIZE)
+        size = 0;
+    if (fileSize)
+        *fileSize = size;
+    // Read through one buffer and decoded as it comes: the file's bytes are
+    // never all in memory beside the records made from them.
+    FileSource source(file.get());
     try {
-        return decode(bytes.data(), bytes.size(), sessions);
+        return decode(source, size, sessions);
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -163,11 +158,17 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
 } // namespace
 
 bool loadRollbackFile(unsigned long *fileSize) {
-    return loadFile(RollbackFilePath, rollbackSessions, fileSize, decodeRollbackFile);
+    return loadFile(RollbackFilePath, rollbackSessions, fileSize,
+                    [](SessionSource &source, size_t size, std::vector<RollbackSession> &list) {
+                        return decodeRollbackFile(source, size, list);
+                    });
 }
 
 bool loadHistoryFile(unsigned long *fileSize) {
-    return loadFile(HistoryFilePath, historySessions, fileSize, decodeHistoryFile);
+    return loadFile(HistoryFilePath, historySessions, fileSize,
+                    [](SessionSource &source, size_t size, std::vector<HistorySession> &list) {
+                        return decodeHistoryFile(source, size, list);
+                    });
 }
 
 void appendRollbackSession(RollbackSession &session) {
