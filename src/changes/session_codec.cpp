@@ -384,10 +384,16 @@ bool headerMatches(Reader &in) {
 }
 
 template <class Session, class Decode>
-bool decodeFile(Reader &in, std::vector<Session> &sessions, Decode decode) {
+bool decodeFile(Reader &in, std::vector<Session> &sessions, size_t *readable, Decode decode) {
+    if (readable)
+        *readable = 0;
     if (!headerMatches(in))
         return false;
-    while (!in.atEnd()) {
+    while (true) {
+        if (readable)
+            *readable = in.position();
+        if (in.atEnd())
+            break;
         Session session;
         session.fileOffset = static_cast<uint32_t>(in.position());
         if (!decode(in, session))
@@ -455,23 +461,26 @@ void encodeHistorySession(const SessionTime &time, const FindingsRecord &f, Sess
     putU32(sink, static_cast<uint32_t>(f.pingMs));
 }
 
-bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions) {
+bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions,
+                        size_t *readable) {
     Reader in(bytes, size);
-    return decodeFile(in, sessions, getRollbackSession);
+    return decodeFile(in, sessions, readable, getRollbackSession);
 }
 
-bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions) {
+bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable) {
     Reader in(bytes, size);
-    return decodeFile(in, sessions, getHistorySession);
+    return decodeFile(in, sessions, readable, getHistorySession);
 }
 
-bool decodeRollbackFile(SessionSource &source, size_t size,
-                        std::vector<RollbackSession> &sessions) {
+bool decodeRollbackFile(SessionSource &source, size_t size, std::vector<RollbackSession> &sessions,
+                        size_t *readable) {
     Reader in(source, size);
-    return decodeFile(in, sessions, getRollbackSession);
+    return decodeFile(in, sessions, readable, getRollbackSession);
 }
 
-bool decodeHistoryFile(SessionSource &source, size_t size, std::vector<HistorySession> &sessions) {
+bool decodeHistoryFile(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable) {
     Reader in(source, size);
-    return decodeFile(in, sessions, getHistorySession);
+    return decodeFile(in, sessions, readable, getHistorySession);
 }

@@ -79,9 +79,13 @@ void encodeHistorySession(const SessionTime &time, const FindingsRecord &finding
 // with its offset. False when the header is wrong or a record is cut short
 // or damaged; the records before it stay in the list. Counts and lengths are
 // checked against the bytes that remain, so no input makes it allocate more
-// than the input's own size allows.
-bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions);
-bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions);
+// than the input's own size allows. `readable` (optional) gets the length of
+// the header and the complete records in front of the failure, the place a
+// torn file can be cut back to; 0 when the header is not ours.
+bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions,
+                        size_t *readable = nullptr);
+bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable = nullptr);
 
 // Hands out a file's bytes in order, a piece at a time.
 class SessionSource {
@@ -97,8 +101,9 @@ class SessionSource {
 const size_t SessionReadBufferSize = 1 << 20;
 
 // The same decoding for a file of `size` bytes read from `source`: the same
-// records and the same answer as decoding its bytes at once.
+// records, answer and `readable` as decoding its bytes at once (up to where
+// the source stopped giving bytes).
 bool decodeRollbackFile(SessionSource &source, size_t size,
-                        std::vector<RollbackSession> &sessions);
-bool decodeHistoryFile(SessionSource &source, size_t size,
-                       std::vector<HistorySession> &sessions);
+                        std::vector<RollbackSession> &sessions, size_t *readable = nullptr);
+bool decodeHistoryFile(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable = nullptr);

@@ -1,5 +1,6 @@
 #include "changes/session_files.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -81,12 +82,17 @@ class FileSource : public SessionSource {
     size_t read(void *buffer, size_t count) override {
         DWORD read = 0;
         if (!ReadFile(file_, buffer, DWORD(count), &read, nullptr))
-            return 0; // what was read is decoded; the rest counts as cut off
+            read = 0;
+        if (read == 0) // what was read is decoded; the rest counts as cut off
+            complete_ = false;
         return read;
     }
+    // Whether every read so far gave bytes.
+    bool complete() const { return complete_; }
 
   private:
     HANDLE file_;
+    bool complete_ = true;
 };
 
 // The language texts carry two "%s" for the file and backup names; anything
@@ -108,34 +114,126 @@ std::string formatTwoNames(const char *text, const char *first, const char *seco
     return result;
 }
 
+// The first free name among "<stem>.bak", "<stem>1.bak", "<stem>2.bak", ...
+// in the program's folder; empty when all are taken.
+std::string freeBackupName(const char *stem) {
+    for (int number = 0; number < 1000; ++number) {
+        char name[MAX_PATH];
+        if (number == 0)
+            snprintf(name, sizeof name, "%s.bak", stem);
+        else
+            snprintf(name, sizeof name, "%s%d.bak", stem, number);
+        std::string path = std::string(ModuleDirectory) + name;
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+    return std::string();
+}
+
+// The names and texts of one session file.
+struct SessionFileNames {
+    const char *fileName;   // "datarbk.dat"
+    const char *stem;       // "datarbk", for the backup names
+    const char *setAsideKey; // the file was moved aside whole
+    const char *tornKey;     // the file's torn tail was cut off
+};
+
+const SessionFileNames RollbackNames = {"datarbk.dat", "datarbk", "RollBackErrVersion",
+                                        "RollBackTornTail"};
+const SessionFileNames HistoryNames = {"datares.dat", "datares", "HistoryErrVersion",
+                                       "HistoryTornTail"};
+
 // Moves an unreadable session file out of the way (it is replaced on the next
-// append otherwise), and says so in the log.
-void setAside(const char *textKey, const char *fileName, const char *backupName,
-              unsigned long size) {
-    std::string message = formatTwoNames(GetText("Global", textKey), fileName, backupName);
-    if (size == 0)
-        return;
-    LogWrite("! %s\n", message.c_str());
-    std::string file = std::string(ModuleDirectory) + fileName;
-    std::string backup = std::string(ModuleDirectory) + backupName;
+// append otherwise), and says so in the log. An older backup is never
+// replaced, and the file is never deleted: when no backup name is free, or
+// the move fails, it stays where it is.
+void setAside(const SessionFileNames &names) {
+    std::string file = std::string(ModuleDirectory) + names.fileName;
+    std::string backupName = freeBackupName(names.stem);
     SetFileAttributesA(file.c_str(), 0);
-    MoveFileA(file.c_str(), backup.c_str()); // keeps an existing backup
-    DeleteFileA(file.c_str());
+    if (backupName.empty() ||
+        !MoveFileA(file.c_str(), (std::string(ModuleDirectory) + backupName).c_str())) {
+        LogWrite("! %s could not be read and could not be set aside (error %lu)\n",
+                 names.fileName, backupName.empty() ? 0ul : GetLastError());
+        return;
+    }
+    std::string message =
+        formatTwoNames(GetText("Global", names.setAsideKey), names.fileName, backupName.c_str());
+    LogWrite("! %s\n", message.c_str());
+}
+
+// A file whose header is ours but whose last record is incomplete (the
+// program or Windows stopped during an append): the complete records in front
+// of it are still good undo data. The whole file is copied to a free backup
+// name first, then cut back to `readable` bytes. False when either step
+// failed; the file is then as it was, apart from the copy.
+bool cutTornTail(const SessionFileNames &names, size_t readable) {
+    std::string file = std::string(ModuleDirectory) + names.fileName;
+    std::string backupName = freeBackupName(names.stem);
+    if (backupName.empty())
+        return false;
+    std::string backup = std::string(ModuleDirectory) + backupName;
+    if (!CopyFileA(file.c_str(), backup.c_str(), TRUE))
+        return false;
+    SetFileAttributesA(file.c_str(), 0);
+    FileHandle handle;
+    if (!handle.open(file.c_str(), GENERIC_WRITE, 0, OPEN_EXISTING))
+        return false;
+    if (SetFilePointer(handle.get(), static_cast<LONG>(readable), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER ||
+        !SetEndOfFile(handle.get()))
+        return false;
+    FlushFileBuffers(handle.get());
+    std::string message =
+        formatTwoNames(GetText("Global", names.tornKey), names.fileName, backupName.c_str());
+    LogWrite("! %s\n", message.c_str());
+    return true;
+}
+
+// After a failed load: keeps the complete sessions of a torn file, or sets an
+// unreadable file aside and starts with no sessions. An empty or missing
+// file needs nothing.
+template <class Session>
+void recoverSessionFile(const SessionFileNames &names, std::vector<Session> &sessions,
+                        unsigned long size, size_t readable) {
+    if (size == 0) {
+        sessions.clear();
+        return;
+    }
+    if (readable >= SessionFileHeaderSize && cutTornTail(names, readable))
+        return;
+    sessions.clear();
+    setAside(names);
 }
 
 } // namespace
 
 namespace {
 
+// The decoders that read from a file, by names of their own.
+bool decodeRollbackStream(SessionSource &source, size_t size,
+                          std::vector<RollbackSession> &sessions, size_t *readable) {
+    return decodeRollbackFile(source, size, sessions, readable);
+}
+
+bool decodeHistoryStream(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                         size_t *readable) {
+    return decodeHistoryFile(source, size, sessions, readable);
+}
+
 // The decoders bound every count by the bytes left, but a file of many empty
 // items still costs a few dozen times its size in memory; a file that does
 // not fit fails to load like any other damaged file.
+// `readable` (optional) gets the length of the header and the complete
+// records read; 0 when the file is missing, not ours or does not fit.
 template <class Session, class Decode>
 bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *fileSize,
-              Decode decode) {
+              size_t *readable, Decode decode) {
     sessions.clear();
     if (fileSize)
         *fileSize = 0;
+    if (readable)
+        *readable = 0;
     FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
@@ -149,8 +247,15 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
     // never all in memory beside the records made from them.
     FileSource source(file.get());
     try {
-        return decode(source, size, sessions);
+        bool whole = decode(source, size, sessions, readable);
+        // Bytes that could not be read are no torn tail: nothing may be cut.
+        if (!source.complete() && readable)
+            *readable = 0;
+        return whole && source.complete();
     } catch (const std::bad_alloc &) {
+        sessions.clear();
+        if (readable)
+            *readable = 0;
         return false;
     }
 }
@@ -158,17 +263,11 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
 } // namespace
 
 bool loadRollbackFile(unsigned long *fileSize) {
-    return loadFile(RollbackFilePath, rollbackSessions, fileSize,
-                    [](SessionSource &source, size_t size, std::vector<RollbackSession> &list) {
-                        return decodeRollbackFile(source, size, list);
-                    });
+    return loadFile(RollbackFilePath, rollbackSessions, fileSize, nullptr, decodeRollbackStream);
 }
 
 bool loadHistoryFile(unsigned long *fileSize) {
-    return loadFile(HistoryFilePath, historySessions, fileSize,
-                    [](SessionSource &source, size_t size, std::vector<HistorySession> &list) {
-                        return decodeHistoryFile(source, size, list);
-                    });
+    return loadFile(HistoryFilePath, historySessions, fileSize, nullptr, decodeHistoryStream);
 }
 
 void appendRollbackSession(RollbackSession &session) {
@@ -215,14 +314,13 @@ void appendHistorySession(const FindingsRecord &findings) {
 
 void loadSessionFilesAtStartup() {
     unsigned long rollbackSize = 0, historySize = 0;
-    bool rollbackLoaded = loadRollbackFile(&rollbackSize);
-    bool historyLoaded = loadHistoryFile(&historySize);
-    if (!rollbackLoaded) {
-        rollbackSessions.clear();
-        setAside("RollBackErrVersion", "datarbk.dat", "datarbk.bak", rollbackSize);
-    }
-    if (!historyLoaded) {
-        historySessions.clear();
-        setAside("HistoryErrVersion", "datares.dat", "datares.bak", historySize);
-    }
+    size_t rollbackReadable = 0, historyReadable = 0;
+    bool rollbackLoaded = loadFile(RollbackFilePath, rollbackSessions, &rollbackSize,
+                                   &rollbackReadable, decodeRollbackStream);
+    bool historyLoaded = loadFile(HistoryFilePath, historySessions, &historySize,
+                                  &historyReadable, decodeHistoryStream);
+    if (!rollbackLoaded)
+        recoverSessionFile(RollbackNames, rollbackSessions, rollbackSize, rollbackReadable);
+    if (!historyLoaded)
+        recoverSessionFile(HistoryNames, historySessions, historySize, historyReadable);
 }

@@ -113,66 +113,154 @@ TEST_F(SessionFilesTest, LoadReportsSizeAndKeepsTheSessionsBeforeDamage) {
     EXPECT_EQ(rollbackSessions.size(), 1u);
 }
 
-TEST_F(SessionFilesTest, StartUpSetsAsideWhatCannotBeRead) {
-    const std::string good = "Version 1.5.1.0" + encoded(sampleRollback());
+// What start-up does with each state the two files can be in: a torn last
+// record is cut off and the complete sessions before it stay (a copy of the
+// whole file is kept first); a file that is not ours is moved aside under the
+// first free backup name and never deleted.
+TEST_F(SessionFilesTest, StartUpKeepsCompleteSessionsAndSetsAsideWhatCannotBeRead) {
+    const std::string header = "Version 1.5.1.0";
+    const std::string record = encoded(sampleRollback());
+    const std::string good = header + record;
+    const std::string torn = good + record.substr(0, 1000); // stopped during the second append
     Bytes hostile;
-    hostile.raw("Version 1.5.1.0").raw(std::string(16, '\x07')).u8(0).u32(0x7FFFFFFF);
-    const char *rollbackLine = "! The rollback file datarbk.dat could not be read and has been "
-                               "set aside as datarbk.bak.\n";
-    const char *historyLine = "! The history file datares.dat could not be read and has been "
-                              "set aside as datares.bak.\n";
+    hostile.raw(header).raw(std::string(16, '\x07')).u8(0).u32(0x7FFFFFFF);
+    auto setAsideLine = [](const char *file, const char *backup) {
+        return std::string("! The ") + file + " could not be read and has been set aside as " +
+               backup + ".\n";
+    };
+    auto tornLine = [](const char *file, const char *backup) {
+        return std::string("! The last record of the ") + file +
+               " was incomplete and has been cut off; the earlier records were kept. A copy "
+               "of the whole file was kept as " +
+               backup + ".\n";
+    };
     const char *none = nullptr; // no such file
+    struct FileCase {
+        const char *content;    // before start-up, or none
+        std::string bytes;      // the content
+        const char *oldBackups; // backups there before, "|"-separated names, or ""
+        const char *after;      // the file's content after start-up, none when gone
+        std::string afterBytes;
+        const char *backup; // the backup made, or none
+    };
     struct Case {
         const char *what;
-        const char *rollback; // content, or none
-        std::string rollbackBytes;
-        const char *history;
-        std::string historyBytes;
-        bool historyBackupExists;
+        FileCase rollback, history;
         std::string log;
         size_t rollbackLoaded, historyLoaded;
     };
     const Case cases[] = {
-        {"a new installation", none, "", none, "", false, "", 0, 0},
-        {"good files", "", good, "", "Version 1.5.1.0", false, "", 1, 0},
-        {"another version", "", "Version 1.6.0.0", none, "", false, rollbackLine, 0, 0},
-        {"an empty file is no failure worth noting", "", "", none, "", false, "", 0, 0},
-        {"a list count no file can hold", "", hostile.s, "", "Version 1.5.1.0", false, rollbackLine,
+        {"a new installation", {none, "", "", none, "", none}, {none, "", "", none, "", none}, "",
          0, 0},
-        {"history cut inside a record, a backup already there", "", good, "", good.substr(0, 40),
-         true, historyLine, 1, 0},
-        {"both unreadable", "", good.substr(0, 30), "", "Version 1.0", false,
-         std::string(rollbackLine) + historyLine, 0, 0},
+        {"good files",
+         {"", good, "", "", good, none},
+         {"", header, "", "", header, none},
+         "",
+         1,
+         0},
+        {"another version",
+         {"", "Version 1.6.0.0", "", none, "", "datarbk.bak"},
+         {none, "", "", none, "", none},
+         setAsideLine("rollback file datarbk.dat", "datarbk.bak"),
+         0,
+         0},
+        {"another version, the first backup names taken",
+         {"", "Version 1.6.0.0", "datarbk.bak|datarbk1.bak", none, "", "datarbk2.bak"},
+         {none, "", "", none, "", none},
+         setAsideLine("rollback file datarbk.dat", "datarbk2.bak"),
+         0,
+         0},
+        {"an empty file is no failure worth noting",
+         {"", "", "", "", "", none},
+         {none, "", "", none, "", none},
+         "",
+         0,
+         0},
+        {"a torn last session",
+         {"", torn, "", "", good, "datarbk.bak"},
+         {none, "", "", none, "", none},
+         tornLine("rollback file datarbk.dat", "datarbk.bak"),
+         1,
+         0},
+        {"a list count no file can hold",
+         {"", hostile.s, "", "", header, "datarbk.bak"},
+         {"", header, "", "", header, none},
+         tornLine("rollback file datarbk.dat", "datarbk.bak"),
+         0,
+         0},
+        {"history torn inside its first record, a backup already there",
+         {"", good, "", "", good, none},
+         {"", good.substr(0, 40), "datares.bak", "", header, "datares1.bak"},
+         tornLine("history file datares.dat", "datares1.bak"),
+         1,
+         0},
+        {"both unreadable",
+         {"", good.substr(0, 30), "", "", header, "datarbk.bak"},
+         {"", "Version 1.0", "", none, "", "datares.bak"},
+         tornLine("rollback file datarbk.dat", "datarbk.bak") +
+             setAsideLine("history file datares.dat", "datares.bak"),
+         0,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char *name : {"datarbk.dat", "datarbk.bak", "datares.dat", "datares.bak"})
-            DeleteFileA((folder / name).c_str());
-        if (c.rollback)
-            folder.write("datarbk.dat", c.rollbackBytes);
-        if (c.history)
-            folder.write("datares.dat", c.historyBytes);
-        if (c.historyBackupExists)
-            folder.write("datares.bak", "older backup");
+        DeleteTree(folder.path());
+        CreateDirectoryA(folder.path().c_str(), nullptr);
+        auto prepare = [&](const char *name, const FileCase &f) {
+            if (f.content)
+                folder.write(name, f.bytes);
+            std::string names = f.oldBackups;
+            for (size_t start = 0; start < names.size();) {
+                size_t end = names.find('|', start);
+                if (end == std::string::npos)
+                    end = names.size();
+                folder.write(names.substr(start, end - start), "older backup");
+                start = end + 1;
+            }
+        };
+        prepare("datarbk.dat", c.rollback);
+        prepare("datares.dat", c.history);
         CapturedLog log;
         loadSessionFilesAtStartup();
         EXPECT_EQ(log.take(), c.log);
         EXPECT_EQ(rollbackSessions.size(), c.rollbackLoaded);
         EXPECT_EQ(historySessions.size(), c.historyLoaded);
 
-        bool rollbackSetAside = c.log.find("datarbk.bak") != std::string::npos;
-        bool historySetAside = c.log.find("datares.bak") != std::string::npos;
-        EXPECT_EQ(FileExists(rollbackPath()), c.rollback && !rollbackSetAside);
-        EXPECT_EQ(FileExists(historyPath()), c.history && !historySetAside);
-        if (rollbackSetAside) {
-            EXPECT_EQ(ReadFileBytes(folder / "datarbk.bak"), c.rollbackBytes);
-        }
-        if (historySetAside) {
-            // An existing backup is kept; the unreadable file is dropped then.
-            EXPECT_EQ(ReadFileBytes(folder / "datares.bak"),
-                      c.historyBackupExists ? "older backup" : c.historyBytes);
-        }
+        auto check = [&](const char *name, const FileCase &f) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(FileExists(folder / name), f.after != nullptr);
+            if (f.after) {
+                EXPECT_EQ(ReadFileBytes(folder / name), f.afterBytes);
+            }
+            if (f.backup) {
+                EXPECT_EQ(ReadFileBytes(folder / f.backup), f.bytes) << "the whole file is kept";
+            }
+            std::string names = f.oldBackups;
+            for (size_t start = 0; start < names.size();) {
+                size_t end = names.find('|', start);
+                if (end == std::string::npos)
+                    end = names.size();
+                EXPECT_EQ(ReadFileBytes(folder / names.substr(start, end - start)),
+                          "older backup");
+                start = end + 1;
+            }
+        };
+        check("datarbk.dat", c.rollback);
+        check("datares.dat", c.history);
     }
+    // The sessions kept from a torn file are the complete ones, and the next
+    // append follows them directly.
+    DeleteTree(folder.path());
+    CreateDirectoryA(folder.path().c_str(), nullptr);
+    folder.write("datarbk.dat", torn);
+    loadSessionFilesAtStartup();
+    ASSERT_EQ(rollbackSessions.size(), 1u);
+    EXPECT_EQ(encoded(rollbackSessions[0]), record);
+    RollbackSession next;
+    appendRollbackSession(next);
+    EXPECT_EQ(next.fileOffset, good.size());
+    ASSERT_TRUE(loadRollbackFile());
+    EXPECT_EQ(rollbackSessions.size(), 2u);
 }
 
 } // namespace

@@ -217,24 +217,34 @@ TEST(SessionFiles, HeaderDecidesWhetherAFileIsOurs) {
 }
 
 // Every cut keeps exactly the sessions that lie wholly before it, and only a
-// cut at a record boundary reads as a whole file.
+// cut at a record boundary reads as a whole file. The readable length is
+// where the complete records end: the place a torn file is cut back to.
 TEST(SessionFiles, FileCutAtEveryPositionKeepsTheSessionsBeforeTheCut) {
     std::string rollback = rollbackFile({sampleRollback(), sampleRollback()});
     size_t firstEnd = rollbackFile({sampleRollback()}).size();
     for (size_t cut = 0; cut <= rollback.size(); ++cut) {
         std::vector<RollbackSession> read;
-        bool ok = decodeRollbackFile(rollback.data(), cut, read);
+        size_t readable = 99;
+        bool ok = decodeRollbackFile(rollback.data(), cut, read, &readable);
         size_t whole = cut >= rollback.size() ? 2 : cut >= firstEnd ? 1 : 0;
         ASSERT_EQ(read.size(), whole) << "cut at " << cut;
         ASSERT_EQ(ok, cut == 15 || cut == firstEnd || cut == rollback.size()) << "cut at " << cut;
+        size_t end = whole == 2 ? rollback.size() : whole == 1 ? firstEnd : cut < 15 ? 0 : 15;
+        ASSERT_EQ(readable, end) << "cut at " << cut;
     }
     std::string history = historyFile(sampleFindings(), 2);
     size_t half = 15 + (history.size() - 15) / 2;
     for (size_t cut = 0; cut <= history.size(); ++cut) {
         std::vector<HistorySession> read;
-        bool ok = decodeHistoryFile(history.data(), cut, read);
+        size_t readable = 99;
+        bool ok = decodeHistoryFile(history.data(), cut, read, &readable);
         ASSERT_EQ(read.size(), cut >= history.size() ? 2u : cut >= half ? 1u : 0u) << cut;
         ASSERT_EQ(ok, cut == 15 || cut == half || cut == history.size()) << "cut at " << cut;
+        ASSERT_EQ(readable, cut >= history.size() ? history.size()
+                            : cut >= half         ? half
+                            : cut < 15            ? 0u
+                                                  : 15u)
+            << "cut at " << cut;
     }
 }
 
@@ -294,19 +304,25 @@ TEST(SessionFiles, ReadFailingPartWayReadsAsAFileCutThere) {
     stops.push_back(rollback.size());
     for (size_t stop : stops) {
         std::vector<RollbackSession> atOnce, inPieces;
-        bool cutOk = decodeRollbackFile(rollback.data(), stop, atOnce);
+        size_t cutReadable = 1, piecesReadable = 2;
+        bool cutOk = decodeRollbackFile(rollback.data(), stop, atOnce, &cutReadable);
         PieceSource source(rollback, 1000, stop);
-        ASSERT_EQ(decodeRollbackFile(source, rollback.size(), inPieces), cutOk) << stop;
+        ASSERT_EQ(decodeRollbackFile(source, rollback.size(), inPieces, &piecesReadable), cutOk)
+            << stop;
         ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
+        ASSERT_EQ(piecesReadable, cutReadable) << stop;
     }
     const std::string history = historyFile(sampleFindings(), 2);
     for (size_t stop : {size_t(0), size_t(15), 15 + (history.size() - 15) / 2, history.size(),
                         history.size() - 1, size_t(16), size_t(400), size_t(4000)}) {
         std::vector<HistorySession> atOnce, inPieces;
-        bool cutOk = decodeHistoryFile(history.data(), stop, atOnce);
+        size_t cutReadable = 1, piecesReadable = 2;
+        bool cutOk = decodeHistoryFile(history.data(), stop, atOnce, &cutReadable);
         PieceSource source(history, 333, stop);
-        ASSERT_EQ(decodeHistoryFile(source, history.size(), inPieces), cutOk) << stop;
+        ASSERT_EQ(decodeHistoryFile(source, history.size(), inPieces, &piecesReadable), cutOk)
+            << stop;
         ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
+        ASSERT_EQ(piecesReadable, cutReadable) << stop;
     }
 }
 
