@@ -7,6 +7,7 @@
 #include <wininet.h>
 
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/http_reply.h"
 #include "base/log.h"
 
@@ -202,25 +203,21 @@ void UrlDownload::transfer() {
 std::string GetComputerId() {
     GUID id;
     bool found = false;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegKey key;
+    if (key.open(HKEY_LOCAL_MACHINE, SettingsKeyPath) == ERROR_SUCCESS) {
         DWORD type = 0;
         DWORD size = sizeof id;
         found = RegQueryValueExA(key, "ComputerId", nullptr, &type, reinterpret_cast<BYTE *>(&id),
                                  &size) == ERROR_SUCCESS &&
                 size == sizeof id;
-        RegCloseKey(key);
     }
     if (!found) {
         if (CoCreateGuid(&id) != S_OK)
             std::memset(&id, 0, sizeof id);
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                            nullptr) == ERROR_SUCCESS) {
+        if (key.create(HKEY_LOCAL_MACHINE, SettingsKeyPath, KEY_WRITE) == ERROR_SUCCESS) {
             RegSetValueExA(key, "ComputerId", 0, REG_BINARY, reinterpret_cast<const BYTE *>(&id),
                            sizeof id);
             RegFlushKey(key);
-            RegCloseKey(key);
         }
     }
     char text[33];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/log.h"
 
 bool LoadLanguageFile(const char *path) {
@@ -21,15 +22,13 @@ const char *GetText(const char *section, const char *key) {
 }
 
 int UserCountryCode() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\International\\Geo", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(HKEY_CURRENT_USER, "Control Panel\\International\\Geo") != ERROR_SUCCESS)
         return 242;
     char text[1024] = "";
     DWORD size = sizeof text - 1;
     LONG result =
         RegQueryValueExA(key, "Nation", nullptr, nullptr, reinterpret_cast<BYTE *>(text), &size);
-    RegCloseKey(key);
     if (result != ERROR_SUCCESS)
         return 242;
     text[size < sizeof text ? size : sizeof text - 1] = '\0';
@@ -42,14 +41,13 @@ std::vector<std::string> listLanguageFiles() {
     std::vector<std::string> names;
     std::string pattern = std::string(ModuleDirectory) + "Languages\\*.lng";
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FindHandle search;
+    if (!search.first(pattern.c_str(), found))
         return names;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (search.next(found));
     return names;
 }
 

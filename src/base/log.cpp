@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "base/globals.h"
+#include "base/handles.h"
 
 FILE *LogStream;
 
@@ -12,13 +13,11 @@ namespace {
 
 // The size of the log without opening it for writing; a missing file is 0.
 long long currentLogSize(const char *path) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file;
+    if (!file.open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING))
         return 0;
     DWORD high = 0;
-    DWORD low = GetFileSize(file, &high);
-    CloseHandle(file);
+    DWORD low = GetFileSize(file.get(), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
         return 0;
     return (static_cast<long long>(high) << 32) | low;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handles.h"
+
 void RegValue::store(DWORD type, const BYTE *data, DWORD size) {
     HKEY key;
     if (RegCreateKeyExA(hive, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -22,8 +24,8 @@ void RegValue::store(DWORD type, const BYTE *data, DWORD size) {
 RegDwordValue::RegDwordValue(HKEY hive, const char *keyPath, const char *valueName,
                              DWORD defaultValue)
     : RegValue(hive, keyPath, valueName), value(defaultValue) {
-    HKEY key;
-    if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    RegKey key;
+    if (key.open(hive, keyPath) != ERROR_SUCCESS) {
         status = RegKeyNotOpened;
         return;
     }
@@ -34,7 +36,6 @@ RegDwordValue::RegDwordValue(HKEY hive, const char *keyPath, const char *valueNa
         std::memcpy(&value, data, sizeof value);
     else
         status = RegValueNotRead;
-    RegCloseKey(key);
 }
 
 RegDwordValue::~RegDwordValue() {
@@ -45,8 +46,8 @@ RegDwordValue::~RegDwordValue() {
 RegStringValue::RegStringValue(HKEY hive, const char *keyPath, const char *valueName,
                                const char *defaultText)
     : RegValue(hive, keyPath, valueName), value(defaultText ? defaultText : "") {
-    HKEY key;
-    if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    RegKey key;
+    if (key.open(hive, keyPath) != ERROR_SUCCESS) {
         status = RegKeyNotOpened;
         return;
     }
@@ -64,7 +65,6 @@ RegStringValue::RegStringValue(HKEY hive, const char *keyPath, const char *value
             status = RegOk;
         }
     }
-    RegCloseKey(key);
 }
 
 RegStringValue::~RegStringValue() {

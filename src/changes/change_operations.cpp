@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "base/handles.h"
 #include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -65,15 +66,11 @@ std::string rawDisplay(const RegistryCommand &command, int length) {
     return hex;
 }
 
-bool setValue(const RegistryCommand &command, HKEY &key, std::string &shown) {
+bool setValue(const RegistryCommand &command, RegKey &key, std::string &shown) {
     std::string keyPath = fieldText(command.keyPath);
     std::string valueName = fieldText(command.valueName);
-    DWORD disposition;
-    if (RegCreateKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS) {
-        key = nullptr;
+    if (key.create(HiveKey(command.hive), keyPath.c_str()) != ERROR_SUCCESS)
         return false;
-    }
     int raw = rawDataLength(command);
     if (raw >= 0) {
         // A snapshot of the value as it was: its own bytes under its own type.
@@ -109,43 +106,31 @@ class Buffer {
     char *p_;
 };
 
-// A function of a system DLL that older Windows may lack, or null.
-void *systemFunction(const char *dll, const char *name) {
-    HMODULE module = GetModuleHandleA(dll);
-    if (!module)
-        module = LoadLibraryA(dll);
-    return module ? reinterpret_cast<void *>(GetProcAddress(module, name)) : nullptr;
-}
-
 } // namespace
 
 // The shell utility library comes with Internet Explorer 4 and later; a
 // Windows 95 without it still gets the same result from the plain calls.
 LONG deleteRegistryTree(HKEY hive, const char *keyPath) {
-    typedef LONG(WINAPI * DeleteKey)(HKEY, LPCSTR);
-    static DeleteKey shellDeleteKey =
-        reinterpret_cast<DeleteKey>(systemFunction("shlwapi.dll", "SHDeleteKeyA"));
+    static auto shellDeleteKey =
+        SystemFunction<LONG(WINAPI *)(HKEY, LPCSTR)>("shlwapi.dll", "SHDeleteKeyA");
     return shellDeleteKey ? shellDeleteKey(hive, keyPath) : deleteTreeByHand(hive, keyPath);
 }
 
 LONG deleteRegistryValue(HKEY hive, const char *keyPath, const char *valueName) {
-    typedef LONG(WINAPI * DeleteValue)(HKEY, LPCSTR, LPCSTR);
-    static DeleteValue shellDeleteValue =
-        reinterpret_cast<DeleteValue>(systemFunction("shlwapi.dll", "SHDeleteValueA"));
+    static auto shellDeleteValue =
+        SystemFunction<LONG(WINAPI *)(HKEY, LPCSTR, LPCSTR)>("shlwapi.dll", "SHDeleteValueA");
     if (shellDeleteValue)
         return shellDeleteValue(hive, keyPath, valueName);
-    HKEY key;
-    LONG error = RegOpenKeyExA(hive, keyPath, 0, KEY_SET_VALUE, &key);
+    RegKey key;
+    LONG error = key.open(hive, keyPath, KEY_SET_VALUE);
     if (error != ERROR_SUCCESS)
         return error;
-    error = RegDeleteValueA(key, valueName);
-    RegCloseKey(key);
-    return error;
+    return RegDeleteValueA(key, valueName);
 }
 
 LONG deleteTreeByHand(HKEY hive, const char *keyPath) {
-    HKEY key;
-    LONG error = RegOpenKeyExA(hive, keyPath, 0, KEY_ALL_ACCESS, &key);
+    RegKey key;
+    LONG error = key.open(hive, keyPath, KEY_ALL_ACCESS);
     if (error != ERROR_SUCCESS)
         return error;
     // Always the first subkey: each one is gone once its subtree is.
@@ -157,29 +142,22 @@ LONG deleteTreeByHand(HKEY hive, const char *keyPath) {
             break;
         std::string child = std::string(keyPath) + "\\" + name;
         error = deleteTreeByHand(hive, child.c_str());
-        if (error != ERROR_SUCCESS) {
-            RegCloseKey(key);
+        if (error != ERROR_SUCCESS)
             return error;
-        }
     }
-    RegCloseKey(key);
+    key.close(); // a key is deleted once no handle holds it open
     return RegDeleteKeyA(hive, keyPath);
 }
 
 bool executeCommand(const RegistryCommand &command) {
-    HKEY key = nullptr;
+    RegKey key;
     bool ok = false;
     std::string keyPath = fieldText(command.keyPath);
     std::string valueName = fieldText(command.valueName);
     switch (command.command) {
     case CommandSetValue: {
         if (isKeyOnly(command)) {
-            DWORD disposition;
-            ok = RegCreateKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, nullptr,
-                                 REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                                 &disposition) == ERROR_SUCCESS;
-            if (!ok)
-                key = nullptr;
+            ok = key.create(HiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
             LogWrite("+ %sCreate registry key %p\\%s\n", ok ? "" : "COULD NOT ",
                      hivePointer(command.hive), keyPath.c_str());
             break;
@@ -191,10 +169,8 @@ bool executeCommand(const RegistryCommand &command) {
         break;
     }
     case CommandDeleteValue:
-        if (RegOpenKeyExA(HiveKey(command.hive), keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) !=
-            ERROR_SUCCESS)
-            key = nullptr;
-        ok = key && RegDeleteValueA(key, valueName.c_str()) == ERROR_SUCCESS;
+        ok = key.open(HiveKey(command.hive), keyPath.c_str(), KEY_ALL_ACCESS) == ERROR_SUCCESS &&
+             RegDeleteValueA(key, valueName.c_str()) == ERROR_SUCCESS;
         LogWrite("+ %sDelete registry value %p\\%s\\%s\n", ok ? "" : "COULD NOT ",
                  hivePointer(command.hive), keyPath.c_str(), valueName.c_str());
         break;
@@ -206,10 +182,8 @@ bool executeCommand(const RegistryCommand &command) {
     default:
         return false;
     }
-    if (key) {
+    if (key)
         RegFlushKey(key);
-        RegCloseKey(key);
-    }
     return ok;
 }
 
@@ -256,7 +230,10 @@ void deleteJunkFiles(std::vector<JunkFile> &files, ProgressTarget *progress) {
 LONG deleteKeyLogged(HKEY hive, const char *keyPath) {
     char hiveName[8] = "";
     HiveAbbreviation(hive, hiveName);
-    if (strlen(keyPath) < 10) {
+    // A path ending in a separator names the parent of the key meant (an
+    // empty key name appended to it), as a very short path names a branch.
+    size_t length = strlen(keyPath);
+    if (length < 10 || keyPath[length - 1] == '\\' || keyPath[length - 1] == '/') {
         LogWrite("! Error while deleting registry key \"%s\\%s\\\"\n", hiveName, keyPath);
         return -1;
     }
@@ -300,15 +277,13 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     keyEntry.keyPath = keyPath;
     entries.push_back(keyEntry);
 
-    HKEY key;
-    if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(hive, keyPath) != ERROR_SUCCESS)
         return false;
     DWORD longestSubkey = 0, longestValueName = 0, longestData = 0;
     if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
-                         &longestValueName, &longestData, nullptr, nullptr) != ERROR_SUCCESS) {
-        RegCloseKey(key);
+                         &longestValueName, &longestData, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    }
     // One name buffer serves both: value names at its start, and subkey paths
     // built as keyPath + "\" + name in place.
     DWORD pathLength = static_cast<DWORD>(strlen(keyPath));
@@ -318,10 +293,14 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     char localName[LocalBufferSize], localData[LocalBufferSize];
     Buffer name(localName, nameSize), data(localData, dataSize);
 
+    // Either walk must end at its end: one that stops early, at a value or
+    // subkey that grew since the query, leaves the backup incomplete.
+    LONG result;
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = nameSize, dataLength = dataSize, type = 0;
-        if (RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
-                          reinterpret_cast<BYTE *>(data.get()), &dataLength) != ERROR_SUCCESS)
+        result = RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
+                               reinterpret_cast<BYTE *>(data.get()), &dataLength);
+        if (result != ERROR_SUCCESS)
             break;
         RegistryBackupEntry value;
         value.isKey = 0;
@@ -333,21 +312,22 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
         entries.push_back(std::move(value));
     }
 
-    bool whole = true;
+    bool whole = result == ERROR_NO_MORE_ITEMS;
     memcpy(name.get(), keyPath, pathLength);
     name.get()[pathLength] = '\\';
     char *subkey = name.get() + pathLength + 1;
     for (DWORD index = 0;; ++index) {
         DWORD length = nameSize - pathLength - 1;
-        if (RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        result = RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS) {
+            whole = whole && result == ERROR_NO_MORE_ITEMS;
             break;
+        }
         if (!backupKeyTree(hive, name.get(), entries)) {
             whole = false;
             break;
         }
     }
-    RegCloseKey(key);
     return whole;
 }
 
@@ -358,8 +338,8 @@ bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
     entry.keyPath = keyPath;
     entry.valueName = valueName;
     entry.data.clear();
-    HKEY key;
-    if (RegOpenKeyExA(hive, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(hive, keyPath) != ERROR_SUCCESS)
         return false;
     DWORD longestData = 0;
     bool ok = false;
@@ -375,48 +355,51 @@ bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath,
             ok = true;
         }
     }
-    RegCloseKey(key);
     return ok;
 }
 
-void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
+int restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
+    int failures = 0;
     for (const RegistryBackupEntry &entry : entries) {
-        HKEY key;
-        DWORD disposition;
-        if (RegCreateKeyExA(HiveKey(entry.hive), entry.keyPath.c_str(), 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                            &disposition) != ERROR_SUCCESS)
+        RegKey key;
+        if (key.create(HiveKey(entry.hive), entry.keyPath.c_str()) != ERROR_SUCCESS) {
+            ++failures;
             continue;
-        if (!entry.isKey)
+        }
+        if (!entry.isKey &&
             RegSetValueExA(key, entry.valueName.c_str(), 0, entry.valueType,
                            reinterpret_cast<const BYTE *>(entry.data.data()),
-                           static_cast<DWORD>(entry.data.size()));
+                           static_cast<DWORD>(entry.data.size())) != ERROR_SUCCESS)
+            ++failures;
         RegFlushKey(key);
-        RegCloseKey(key);
     }
+    return failures;
 }
 
-void restoreSavedFiles(const std::vector<SavedFile> &files) {
+int restoreSavedFiles(const std::vector<SavedFile> &files) {
+    int failures = 0;
     for (const SavedFile &file : files) {
         if (file.content.empty())
             continue;
-        HANDLE handle = CreateFileA(file.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE)
+        FileHandle handle;
+        if (!handle.open(file.path.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS)) {
+            ++failures;
             continue;
-        DWORD written;
-        WriteFile(handle, file.content.data(), static_cast<DWORD>(file.content.size()), &written,
-                  nullptr);
-        CloseHandle(handle);
+        }
+        DWORD written = 0;
+        if (!WriteFile(handle.get(), file.content.data(), static_cast<DWORD>(file.content.size()),
+                       &written, nullptr) ||
+            written != file.content.size())
+            ++failures;
     }
+    return failures;
 }
 
 std::string winIniPath() {
     // Through GetProcAddress: the first Windows 95 shell lacks the function,
     // and an import of it would keep the program from loading there.
-    typedef BOOL(WINAPI * SpecialFolderPath)(HWND, LPSTR, int, BOOL);
-    SpecialFolderPath specialFolderPath = reinterpret_cast<SpecialFolderPath>(
-        systemFunction("shell32.dll", "SHGetSpecialFolderPathA"));
+    static auto specialFolderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
+        "shell32.dll", "SHGetSpecialFolderPathA");
     char folder[MAX_PATH] = "";
     if (!specialFolderPath || !specialFolderPath(nullptr, folder, CSIDL_WINDOWS, FALSE))
         GetWindowsDirectoryA(folder, sizeof folder);
@@ -426,7 +409,7 @@ std::string winIniPath() {
     return path + "win.ini";
 }
 
-void restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
+int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
     std::string path = winIniPath();
     std::string value = IniReadValue(path.c_str(), "windows", key);
     std::vector<std::string> items;
@@ -440,15 +423,20 @@ void restoreWinIniEntries(const std::vector<std::string> &saved, const char *key
             start = end + 1;
         }
     }
+    int added = 0;
     for (const std::string &text : saved) {
         bool present = false;
         for (const std::string &item : items)
             present = present || item == text;
-        if (!present)
+        if (!present) {
             items.push_back(text);
+            ++added;
+        }
     }
     std::string joined;
     for (size_t i = 0; i < items.size(); ++i)
         joined += (i ? ";" : "") + items[i];
-    IniWriteValue(path.c_str(), "windows", key, joined.c_str());
+    bool written = false;
+    IniWriteValue(path.c_str(), "windows", key, joined.c_str(), &written);
+    return written ? 0 : added;
 }

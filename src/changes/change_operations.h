@@ -1,6 +1,8 @@
 // The operations through which the program changes the machine and undoes its
-// changes. Each writes its own log lines and keeps no state; a failure of one
-// item never stops a list.
+// changes. None keeps state, and a failure of one item never stops a list:
+// it is reported through the return value or the item's outcome flag. The
+// commands and deletions also write log lines; the backups and restores
+// write none.
 #pragma once
 
 #include <string>
@@ -21,7 +23,8 @@ void executeCommandList(std::vector<RegistryCommand> &commands, ProgressTarget *
 void deleteJunkFiles(std::vector<JunkFile> &files, ProgressTarget *progress);
 
 // Deletes a key with all its subkeys; refuses (-1) key paths shorter than 10
-// characters, a guard against deleting a whole branch by a bad path.
+// characters and paths that end with a separator, guards against deleting a
+// whole branch by a bad path.
 // Otherwise returns the error code, 0 on success.
 LONG deleteKeyLogged(HKEY hive, const char *keyPath);
 // Deletes a value; the error code, 0 on success. Logs failures.
@@ -38,13 +41,19 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
 // Saves one value with its type and raw bytes; false when it cannot be read.
 bool backupValue(RegistryBackupEntry &entry, HKEY hive, const char *keyPath, const char *valueName);
 
+// The restores each return the number of items they could not put back, 0
+// when everything went back.
 // Puts saved keys and values back (creating keys as needed), byte for byte.
-void restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries);
-// Writes every saved file that has content back to its path.
-void restoreSavedFiles(const std::vector<SavedFile> &files);
+// An entry whose key cannot be created, or whose value cannot be written,
+// counts as one failure.
+int restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries);
+// Writes every saved file that has content back to its path. A file that
+// cannot be created or written in full counts as one failure.
+int restoreSavedFiles(const std::vector<SavedFile> &files);
 // Adds the saved items that are missing to the win.ini line of `key` ("Run"
-// or "load") in section "windows".
-void restoreWinIniEntries(const std::vector<std::string> &items, const char *key);
+// or "load") in section "windows". When win.ini cannot be written, each item
+// that was to be added counts as one failure.
+int restoreWinIniEntries(const std::vector<std::string> &items, const char *key);
 // The path of win.ini in the Windows folder.
 std::string winIniPath();
 

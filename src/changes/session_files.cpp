@@ -18,52 +18,81 @@ namespace {
 
 // Writes through to the file; each command image is pushed to disk on its
 // own, so that a session cut short by a crash loses as little as possible.
+// The first write or flush that fails is remembered and ends the writing:
+// the record is incomplete from there on.
 class FileSink : public SessionSink {
   public:
     explicit FileSink(HANDLE file) : file_(file) {}
     void write(const void *bytes, size_t count) override {
+        if (failed_)
+            return;
         pending_.append(static_cast<const char *>(bytes), count);
         if (pending_.size() >= 65536)
             push();
     }
     void afterCommandImage() override {
         push();
-        FlushFileBuffers(file_);
+        flush();
     }
-    void push() {
-        DWORD written;
-        if (!pending_.empty())
-            WriteFile(file_, pending_.data(), static_cast<DWORD>(pending_.size()), &written,
-                      nullptr);
-        pending_.clear();
+    // Writes what is pending and pushes it to disk; true when every byte of
+    // the record was written and flushed.
+    bool finish() {
+        push();
+        flush();
+        return !failed_;
     }
 
   private:
+    void push() {
+        if (!failed_ && !pending_.empty()) {
+            DWORD written = 0;
+            failed_ = !WriteFile(file_, pending_.data(), static_cast<DWORD>(pending_.size()),
+                                 &written, nullptr) ||
+                      written != pending_.size();
+        }
+        pending_.clear();
+    }
+    void flush() {
+        if (!failed_ && !FlushFileBuffers(file_))
+            failed_ = true;
+    }
+
     HANDLE file_;
     std::string pending_;
+    bool failed_ = false;
 };
 
 // Opens the file for appending a record: a file that does not start with our
-// header is emptied and given one. Returns the handle (positioned at the end)
-// and the offset of the new record, or INVALID_HANDLE_VALUE.
-HANDLE openForAppend(const char *path, uint32_t *offset) {
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+// header is emptied and given one. Returns the file (positioned at the end)
+// and the offset of the new record; a file that is not open when it cannot
+// be opened or its header cannot be written.
+FileHandle openForAppend(const char *path, uint32_t *offset) {
+    FileHandle file;
+    if (!file.open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS))
         return file;
     char header[SessionFileHeaderSize];
     DWORD read = 0;
-    if (ReadFile(file, header, sizeof header, &read, nullptr) && read == sizeof header &&
+    if (ReadFile(file.get(), header, sizeof header, &read, nullptr) && read == sizeof header &&
         memcmp(header, SessionFileHeader, sizeof header) == 0) {
-        SetFilePointer(file, 0, nullptr, FILE_END);
+        SetFilePointer(file.get(), 0, nullptr, FILE_END);
     } else {
-        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        DWORD written;
-        WriteFile(file, SessionFileHeader, SessionFileHeaderSize, &written, nullptr);
+        SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.get());
+        DWORD written = 0;
+        if (!WriteFile(file.get(), SessionFileHeader, SessionFileHeaderSize, &written, nullptr) ||
+            written != SessionFileHeaderSize)
+            file.close();
     }
-    *offset = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
+    if (file)
+        *offset = SetFilePointer(file.get(), 0, nullptr, FILE_CURRENT);
     return file;
+}
+
+// Takes a record that could not be written completely back out of the file,
+// so that the sessions before it still load.
+void cutBack(const FileHandle &file, uint32_t offset) {
+    if (SetFilePointer(file.get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN) == offset)
+        SetEndOfFile(file.get());
 }
 
 SessionTime localTime() {
@@ -234,9 +263,8 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
         *fileSize = 0;
     if (readable)
         *readable = 0;
-    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
+    FileHandle file;
+    if (!file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
         return false;
     DWORD size = GetFileSize(file.get(), nullptr);
     if (size == INVALID_FILE_SIZE)
@@ -270,35 +298,41 @@ bool loadHistoryFile(unsigned long *fileSize) {
     return loadFile(HistoryFilePath, historySessions, fileSize, nullptr, decodeHistoryStream);
 }
 
-void appendRollbackSession(RollbackSession &session) {
+bool appendRollbackSession(RollbackSession &session) {
     uint32_t offset;
-    HANDLE file = openForAppend(RollbackFilePath, &offset);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
+    FileHandle file = openForAppend(RollbackFilePath, &offset);
+    if (!file)
+        return false;
     session.fileOffset = offset;
     session.time = localTime();
-    FileSink sink(file);
+    FileSink sink(file.get());
     encodeRollbackSession(session, sink);
     // The apply pass changes things as soon as this returns: the whole undo
     // record, not only its command images, must be on disk by then.
-    sink.push();
-    FlushFileBuffers(file);
-    CloseHandle(file);
+    if (!sink.finish()) {
+        cutBack(file, offset);
+        return false;
+    }
+    file.close();
     rollbackSessions.push_back(session);
+    return true;
 }
 
-void appendHistorySession(const FindingsRecord &findings) {
+bool appendHistorySession(const FindingsRecord &findings) {
     uint32_t offset;
-    HANDLE file = openForAppend(HistoryFilePath, &offset);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
+    FileHandle file = openForAppend(HistoryFilePath, &offset);
+    if (!file)
+        return false;
     HistorySession session;
     session.fileOffset = offset;
     session.time = localTime();
-    FileSink sink(file);
+    FileSink sink(file.get());
     encodeHistorySession(session.time, findings, sink);
-    sink.push();
-    CloseHandle(file);
+    if (!sink.finish()) {
+        cutBack(file, offset);
+        return false;
+    }
+    file.close();
     // The copy in the list reads back as the file does: only what was stored.
     ByteSink image;
     encodeHistorySession(session.time, findings, image);
@@ -310,6 +344,7 @@ void appendHistorySession(const FindingsRecord &findings) {
         decoded[0].fileOffset = offset;
         historySessions.push_back(std::move(decoded[0]));
     }
+    return true;
 }
 
 void loadSessionFilesAtStartup() {

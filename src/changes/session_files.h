@@ -24,10 +24,12 @@ bool loadHistoryFile(unsigned long *fileSize = nullptr);
 
 // Append one record to the file (creating the file, or starting it afresh
 // when its header is not ours) and a copy of the session to the list. The
-// session's `time` and `fileOffset` are set here. A file that cannot be
-// opened is skipped silently and the list is left as it was.
-void appendRollbackSession(RollbackSession &session);
-void appendHistorySession(const FindingsRecord &findings);
+// session's `time` and `fileOffset` are set here. True when the whole record
+// was written and flushed to disk. A file that cannot be opened, or a record
+// that cannot be written completely, returns false and leaves the list as it
+// was; a partly written record is taken back out of the file.
+bool appendRollbackSession(RollbackSession &session);
+bool appendHistorySession(const FindingsRecord &findings);
 
 // Loads both files; an unreadable non-empty file is logged and set aside as
 // "datarbk.bak" / "datares.bak" so that the next append starts afresh.

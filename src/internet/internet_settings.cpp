@@ -7,6 +7,7 @@
 
 #include "analysis/findings.h"
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/http_fetch.h"
 #include "base/http_reply.h"
 #include "base/language_file.h"
@@ -153,14 +154,13 @@ int requestRwin(const InternetSettingsInputs &inputs) {
 // Whether the cache size is one to be corrected: readable as four bytes and
 // far from a sensible size.
 bool cacheLimitOutOfRange() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, CacheKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(HKEY_CURRENT_USER, CacheKey, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return false;
     DWORD limit = 0;
     DWORD size = sizeof limit;
     bool read = RegQueryValueExA(key, "CacheLimit", nullptr, nullptr,
                                  reinterpret_cast<BYTE *>(&limit), &size) == ERROR_SUCCESS;
-    RegCloseKey(key);
     return read && (limit > 100000 || limit < 11000);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "base/language_file.h"
+#include "base/handles.h"
 #include "base/registry_value.h"
 
 bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath,
@@ -37,15 +38,13 @@ bool prepareSettingChange(uint32_t hive, uint32_t valueType, const char *keyPath
 
     // Read access is all a comparison needs; asking for more would fail for
     // users without administrator rights and make every setting look absent.
-    HKEY key;
-    HKEY root = HiveKey(hive);
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(HiveKey(hive), keyPath, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return true;
     BYTE stored[261] = {};
     DWORD size = 260;
     DWORD storedType = 0;
     LONG read = RegQueryValueExA(key, valueName, nullptr, &storedType, stored, &size);
-    RegCloseKey(key);
     if (read == ERROR_MORE_DATA)
         return false; // there, but too long to be put back: left alone
     if (read != ERROR_SUCCESS)

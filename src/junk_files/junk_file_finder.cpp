@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "base/windows_version.h"
@@ -85,10 +86,8 @@ std::string canonicalPath(const std::string &path) {
             return path;
         std::string candidate = built + "\\" + components[i];
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA(candidate.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
+        if (!FindHandle().first(candidate.c_str(), found))
             return path;
-        FindClose(search);
         built += "\\";
         built += found.cFileName;
     }
@@ -114,8 +113,8 @@ bool searchFolder(std::string &folder, std::vector<JunkFile> &list) {
         return true;
     }
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FindHandle search;
+    if (!search.first((folder + "*.*").c_str(), found))
         return true;
     bool complete = true;
     do {
@@ -147,8 +146,7 @@ bool searchFolder(std::string &folder, std::vector<JunkFile> &list) {
         file.size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) |
                     found.nFileSizeLow;
         list.push_back(file);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (search.next(found));
     return complete;
 }
 
@@ -164,16 +162,15 @@ void addProfileFolders(const char *subPath, std::vector<std::string> &folders) {
     std::string root = appData.substr(0, at + strlen(marker));
 
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((root + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    FindHandle search;
+    if (!search.first((root + "*").c_str(), found))
         return;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
             !strcmp(found.cFileName, ".") || !strcmp(found.cFileName, ".."))
             continue;
         addOnce(folders, canonicalPath(root + found.cFileName + "\\" + subPath));
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (search.next(found));
 }
 
 void addUserCacheFolders(const char *valueName, std::vector<std::string> &folders) {
@@ -199,6 +196,25 @@ void addUserCacheFolders(const char *valueName, std::vector<std::string> &folder
     }
 }
 
+namespace {
+
+// A temporary folder setting is trusted only when one of its folders is
+// called "temp" or "tmp": "D:\Templates" is not a place to empty.
+bool namesTempFolder(const std::string &lowerPath) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = lowerPath.find_first_of("\\/", start);
+        std::string component = lowerPath.substr(start, end - start);
+        if (component == "temp" || component == "tmp")
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 void findTempFiles(FindingsRecord &findings) {
     std::vector<std::string> folders;
     char expanded[1024] = "";
@@ -209,7 +225,7 @@ void findTempFiles(FindingsRecord &findings) {
     if (length != 0 && length <= sizeof expanded) {
         std::string lower = expanded;
         CharLowerA(&lower[0]);
-        if (lower.find("\\temp") != std::string::npos || lower.find("\\tmp") != std::string::npos)
+        if (namesTempFolder(lower))
             folders.push_back(canonicalPath(expanded));
         else
             LogWrite("* Suspicious temp path, skipped '%s'\n", lower.c_str());

@@ -4,19 +4,14 @@
 
 #include <shellapi.h>
 
-namespace {
+#include "base/handles.h"
 
-FARPROC shellFunction(const char *name) {
-    HMODULE shell = GetModuleHandleA("shell32.dll");
-    if (!shell)
-        shell = LoadLibraryA("shell32.dll");
-    return shell ? GetProcAddress(shell, name) : nullptr;
-}
+namespace {
 
 bool querySystemBin(const char *root, RecycleBinInfo &info) {
     info = RecycleBinInfo{};
-    typedef HRESULT(WINAPI * Query)(LPCSTR, LPSHQUERYRBINFO);
-    Query query = reinterpret_cast<Query>(reinterpret_cast<void *>(shellFunction("SHQueryRecycleBinA")));
+    static auto query =
+        SystemFunction<HRESULT(WINAPI *)(LPCSTR, LPSHQUERYRBINFO)>("shell32.dll", "SHQueryRecycleBinA");
     if (!query)
         return false;
     // The counters are zeroed first, so a failed query reads as an empty bin.
@@ -29,8 +24,8 @@ bool querySystemBin(const char *root, RecycleBinInfo &info) {
 }
 
 bool emptySystemBin(const char *root) {
-    typedef HRESULT(WINAPI * Empty)(HWND, LPCSTR, DWORD);
-    Empty empty = reinterpret_cast<Empty>(reinterpret_cast<void *>(shellFunction("SHEmptyRecycleBinA")));
+    static auto empty =
+        SystemFunction<HRESULT(WINAPI *)(HWND, LPCSTR, DWORD)>("shell32.dll", "SHEmptyRecycleBinA");
     if (!empty)
         return false;
     return SUCCEEDED(empty(nullptr, root, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND));

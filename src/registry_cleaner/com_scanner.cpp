@@ -4,6 +4,7 @@
 
 #include "analysis/findings.h"
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "changes/session_files.h"
@@ -55,8 +56,8 @@ const uint32_t ClassesRoot = HiveClassesRoot;
 // The scans only read: opening with write access would fail on keys an
 // ordinary user may not change, and a type library that cannot be opened
 // counts as invalid.
-bool openKey(HKEY parent, const char *path, HKEY &key) {
-    return RegOpenKeyExA(parent, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+bool openKey(HKEY parent, const char *path, RegKey &key) {
+    return key.open(parent, path) == ERROR_SUCCESS;
 }
 
 bool enumKey(HKEY key, DWORD index, char (&name)[NameBuffer]) {
@@ -117,6 +118,18 @@ RegistryCommand record(uint32_t command, const std::string &keyPath, const char 
     return c;
 }
 
+// A finding whose keys could not be saved whole stays on the list, but
+// unselected: deleting it would leave an undo that cannot bring it all back.
+void addFinding(std::vector<RegistryCommand> &findings, const RegistryCommand &finding,
+                bool saved) {
+    findings.push_back(finding);
+    if (saved)
+        return;
+    findings.back().selected = 0;
+    LogWrite("! Registry key \"HKCR\\%s\" not selected: its undo would be incomplete\n",
+             finding.keyPath);
+}
+
 std::string folded(const char *text) {
     std::string name(text);
     CharUpperBuffA(&name[0], DWORD(name.size()));
@@ -141,19 +154,25 @@ bool NameIndex::contains(const char *name) const {
     return names_.count(folded(name)) != 0;
 }
 
-void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
-    HKEY key;
+bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
+    RegKey key;
     if (!openKey(hive, keyPath, key))
-        return;
+        return false;
     const uint32_t hiveNumber = HiveNumber(hive);
+    // A record holds a key path of up to 519 characters: a longer one would
+    // put its values back somewhere else.
+    bool whole = strlen(keyPath) < sizeof RegistryCommand().keyPath;
     bool anyValue = false;
+    LONG result;
     for (DWORD i = 0;; ++i) {
         char name[NameBuffer];
         BYTE data[260];
         DWORD nameLength = sizeof name, size = sizeof data, type;
-        LONG result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
-        if (result == ERROR_MORE_DATA)
-            continue; // more than a record holds
+        result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
+        if (result == ERROR_MORE_DATA) {
+            whole = false; // more than a record holds
+            continue;
+        }
         if (result != ERROR_SUCCESS)
             break;
         RegistryCommand c = emptyCommand();
@@ -167,13 +186,21 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         list.push_back(c);
         anyValue = true;
     }
+    whole = whole && result == ERROR_NO_MORE_ITEMS;
     std::string prefix(keyPath);
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
     char name[NameBuffer];
     DWORD i = 0;
-    for (; enumKey(key, i, name); ++i)
-        snapshotKey(hive, (prefix + name).c_str(), list);
+    for (;; ++i) {
+        DWORD length = NameBuffer;
+        result = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
+            break;
+        if (!snapshotKey(hive, (prefix + name).c_str(), list))
+            whole = false;
+    }
+    whole = whole && result == ERROR_NO_MORE_ITEMS;
     // A key with values or subkeys comes back with them; an empty leaf needs
     // a record of its own.
     if (!anyValue && i == 0) {
@@ -185,13 +212,13 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         setKeyOnly(c);
         list.push_back(c);
     }
-    RegCloseKey(key);
+    return whole;
 }
 
 bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]) {
     for (int k = 0; k < ServerKindCount; ++k)
         invalidServer[k] = false;
-    HKEY key;
+    RegKey key;
     if (!openKey(classes, guid, key))
         return false;
     std::string className = firstValueText(key);
@@ -200,13 +227,10 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     for (DWORD i = 0; enumKey(key, i, name); ++i)
         for (int k = 0; k < ServerKindCount; ++k)
             if (lstrcmpiA(name, ServerKinds[k]) == 0) {
-                HKEY server;
-                if (openKey(key, name, server)) {
+                RegKey server;
+                if (openKey(key, name, server))
                     paths[k] = defaultValueByIndex(server);
-                    RegCloseKey(server);
-                }
             }
-    RegCloseKey(key);
 
     bool anyValid = false, anyInvalid = false;
     for (int k = 0; k < ServerKindCount; ++k) {
@@ -231,11 +255,10 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
 bool checkProgId(const char *name, const NameIndex &allClsids) {
     // Only keys that name a class are judged; a key that cannot be opened
     // names none. One open of both levels is one round trip less.
-    HKEY classKey;
+    RegKey classKey;
     if (!openKey(HKEY_CLASSES_ROOT, (std::string(name) + "\\CLSID").c_str(), classKey))
         return false;
     std::string clsid = firstValueText(classKey);
-    RegCloseKey(classKey);
     if (clsid.empty() || clsid[0] != '{')
         clsid = "{" + clsid + "}";
     if (allClsids.contains(clsid.c_str()))
@@ -251,31 +274,28 @@ bool checkProgId(const char *name, const NameIndex &allClsids) {
 
 bool checkTypeLib(HKEY typeLibs, const char *guid) {
     bool valid = false;
-    HKEY library;
+    RegKey library;
     if (openKey(typeLibs, guid, library)) {
         char version[NameBuffer];
         for (DWORD v = 0; enumKey(library, v, version); ++v) {
-            HKEY versionKey;
+            RegKey versionKey;
             if (!openKey(library, version, versionKey))
                 continue;
             char locale[NameBuffer];
             for (DWORD l = 0; enumKey(versionKey, l, locale); ++l) {
                 for (const char *platform : {"Win16", "Win32"}) {
-                    HKEY pathKey;
+                    RegKey pathKey;
                     std::string sub = std::string(locale) + "\\" + platform;
                     if (!openKey(versionKey, sub.c_str(), pathKey))
                         continue;
                     std::string path = firstValueText(pathKey);
-                    RegCloseKey(pathKey);
                     if (checkTypeLibPath(path.c_str()))
                         valid = true;
                 }
                 if (valid)
                     break;
             }
-            RegCloseKey(versionKey);
         }
-        RegCloseKey(library);
     }
     if (valid)
         return false;
@@ -289,11 +309,10 @@ bool checkTypeLib(HKEY typeLibs, const char *guid) {
 
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
                     const NameIndex &invalidTypeLibs) {
-    HKEY libraryKey;
+    RegKey libraryKey;
     if (!openKey(interfaces, (std::string(guid) + "\\TYPELIB").c_str(), libraryKey))
         return false;
     std::string library = defaultValue(libraryKey);
-    RegCloseKey(libraryKey);
     if (library.empty())
         return false;
     if (allTypeLibs.contains(library.c_str()) && !invalidTypeLibs.contains(library.c_str()))
@@ -314,7 +333,7 @@ void scanClsids() {
     CurrentRollback.clsidRestore.clear();
     if (CancelRequested)
         return;
-    HKEY classes;
+    RegKey classes;
     if (!openKey(HKEY_CLASSES_ROOT, "CLSID", classes))
         return;
     char guid[NameBuffer];
@@ -325,14 +344,15 @@ void scanClsids() {
                 if (!invalidServer[k])
                     continue;
                 std::string keyPath = std::string("CLSID\\") + guid + "\\" + ServerKinds[k];
-                Findings.InvalidClsids.push_back(record(CommandDeleteKeyTree, keyPath, guid));
-                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+                bool saved =
+                    snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+                addFinding(Findings.InvalidClsids, record(CommandDeleteKeyTree, keyPath, guid),
+                           saved);
             }
         Findings.AllClsids.push_back(guid);
         if (CancelRequested)
             break;
     }
-    RegCloseKey(classes);
 }
 
 void scanProgIds() {
@@ -343,8 +363,8 @@ void scanProgIds() {
     char name[NameBuffer];
     for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i)
         if (checkProgId(name, classes)) {
-            Findings.InvalidProgIds.push_back(record(CommandDeleteKeyTree, name, name));
-            snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+            bool saved = snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+            addFinding(Findings.InvalidProgIds, record(CommandDeleteKeyTree, name, name), saved);
         }
 }
 
@@ -353,26 +373,27 @@ void scanTypeLibs() {
     CurrentRollback.typeLibRestore.clear();
     if (CancelRequested)
         return;
-    HKEY typeLibs;
+    RegKey typeLibs;
     if (!openKey(HKEY_CLASSES_ROOT, "TYPELIB", typeLibs))
         return;
     char guid[NameBuffer];
     for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
         std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
         if (checkTypeLib(typeLibs, guid)) {
-            Findings.InvalidTypeLibs.push_back(record(CommandDeleteKeyTree, keyPath, guid));
-            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+            bool saved =
+                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+            addFinding(Findings.InvalidTypeLibs, record(CommandDeleteKeyTree, keyPath, guid),
+                       saved);
         }
         Findings.AllTypeLibs.push_back(guid);
     }
-    RegCloseKey(typeLibs);
 }
 
 void scanInterfaces() {
     CurrentRollback.interfaceRestore.clear();
     if (CancelRequested)
         return;
-    HKEY interfaces;
+    RegKey interfaces;
     if (!openKey(HKEY_CLASSES_ROOT, "INTERFACE", interfaces))
         return;
     NameIndex all(Findings.AllTypeLibs), invalid(Findings.InvalidTypeLibs);
@@ -380,8 +401,8 @@ void scanInterfaces() {
     for (DWORD i = 0; enumKey(interfaces, i, guid); ++i)
         if (checkInterface(interfaces, guid, all, invalid)) {
             std::string keyPath = std::string("INTERFACE\\") + guid + "\\TYPELIB\\";
-            Findings.InvalidInterfaces.push_back(record(CommandDeleteValue, keyPath, ""));
-            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+            bool saved =
+                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+            addFinding(Findings.InvalidInterfaces, record(CommandDeleteValue, keyPath, ""), saved);
         }
-    RegCloseKey(interfaces);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "base/log.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -93,22 +94,13 @@ const char *matchSkipList(const char *text, const char *const *list, int count) 
 bool probeFile(const char *text, char *scratch) {
     // Room for ".exe" behind the longest text that is still tried with it.
     lstrcpynA(scratch, text, PathBuffer);
-    HANDLE file = CreateFileA(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
+    if (FileHandle().open(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0))
         return true;
-    }
     size_t length = strlen(scratch);
     if (length > 256)
         return true;
     memcpy(scratch + length, ".exe", 5);
-    file = CreateFileA(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                       nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(file);
-    return true;
+    return FileHandle().open(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
 }
 
 bool checkFileReference(const char *text) {

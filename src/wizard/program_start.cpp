@@ -10,6 +10,7 @@
 #include <objbase.h>
 
 #include "base/globals.h"
+#include "base/handles.h"
 #include "base/language.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -19,8 +20,6 @@
 #include "wizard/wizard.h"
 
 namespace {
-
-HMODULE Kernel32;
 
 void readProductVersion(const char *exePath) {
     DWORD ignored = 0;
@@ -44,11 +43,8 @@ void readProductVersion(const char *exePath) {
 // Installed memory in MB, rounded up from 1,023 KB. GlobalMemoryStatusEx is
 // looked up at run time: the oldest Windows lack it.
 int installedMemoryMB() {
-    typedef BOOL(WINAPI * MemoryStatusEx)(LPMEMORYSTATUSEX);
-    Kernel32 = LoadLibraryA("kernel32.dll");
-    MemoryStatusEx statusEx = Kernel32 ? reinterpret_cast<MemoryStatusEx>(reinterpret_cast<void *>(
-                                             GetProcAddress(Kernel32, "GlobalMemoryStatusEx")))
-                                       : nullptr;
+    static auto statusEx =
+        SystemFunction<BOOL(WINAPI *)(LPMEMORYSTATUSEX)>("kernel32.dll", "GlobalMemoryStatusEx");
     unsigned long long total = 0;
     MEMORYSTATUSEX extended = {};
     extended.dwLength = sizeof extended;
@@ -86,11 +82,8 @@ void writeDecimal(HKEY key, const char *name, long long number) {
 // is looked up at run time; the classic call registers the classes elsewhere.
 void InitCommonControlsLibrary() {
     InitCommonControls();
-    typedef BOOL(WINAPI * InitEx)(const INITCOMMONCONTROLSEX *);
-    HMODULE comctl = GetModuleHandleA("comctl32.dll");
-    InitEx initEx = comctl ? reinterpret_cast<InitEx>(reinterpret_cast<void *>(
-                                 GetProcAddress(comctl, "InitCommonControlsEx")))
-                           : nullptr;
+    static auto initEx = SystemFunction<BOOL(WINAPI *)(const INITCOMMONCONTROLSEX *)>(
+        "comctl32.dll", "InitCommonControlsEx");
     if (initEx) {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES |
                                                               ICC_USEREX_CLASSES |
@@ -126,9 +119,8 @@ void InitProcessValues() {
 }
 
 void FirstRunBookkeeping(long long nowSeconds) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) !=
-        ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(HKEY_LOCAL_MACHINE, SettingsKeyPath, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return;
     char firstRun[9] = "";
     DWORD size = sizeof firstRun;
@@ -141,7 +133,7 @@ void FirstRunBookkeeping(long long nowSeconds) {
         writeDecimal(key, "LastUpdateData", nowSeconds);
     }
     RegFlushKey(key);
-    RegCloseKey(key);
+    key.close();
     if (isFirst) {
         RegDwordValue schedule(HKEY_LOCAL_MACHINE, SettingsKeyPath, "Schedule", 0);
         schedule.value = 0;
@@ -150,9 +142,8 @@ void FirstRunBookkeeping(long long nowSeconds) {
 }
 
 void UpdateCheckTiming(long long nowSeconds) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key) !=
-        ERROR_SUCCESS)
+    RegKey key;
+    if (key.open(HKEY_LOCAL_MACHINE, SettingsKeyPath, KEY_ALL_ACCESS) != ERROR_SUCCESS)
         return;
     long long lastCheck = 0;
     if (readDecimal(key, "LastCheckUpdate", lastCheck)) {
@@ -168,7 +159,6 @@ void UpdateCheckTiming(long long nowSeconds) {
         writeDecimal(key, "LastCheckUpdate", nowSeconds);
     }
     RegFlushKey(key);
-    RegCloseKey(key);
 }
 
 void StopWorkerThread(void *&thread) {
@@ -220,7 +210,5 @@ bool CWizardApp::InitInstance() {
     LogClose();
     ReleaseInstanceMarker();
     CoUninitialize();
-    if (Kernel32)
-        FreeLibrary(Kernel32);
     return false;
 }

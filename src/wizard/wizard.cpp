@@ -13,6 +13,7 @@
 #include "base/globals.h"
 #include "base/language_file.h"
 #include "base/page_support.h"
+#include "changes/rollback_page.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
 #include "performance/performance_page.h"
@@ -41,7 +42,7 @@ const PageEntry Pages[] = {
     {IDD_PERFORMANCE, PerformancePageProc},
     {IDD_OPTIMIZE, ReviewPageProc},
     {IDD_RESULTS, ReviewPageProc},
-    {IDD_ROLLBACK, ReviewPageProc},
+    {IDD_ROLLBACK, RollbackPageProc},
 };
 
 int CALLBACK sheetCallback(HWND frame, UINT message, LPARAM) {

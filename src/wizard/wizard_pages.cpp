@@ -23,7 +23,6 @@ struct PageInfo {
 const PageInfo PageTable[] = {
     {IDD_OPTIMIZE, "wizOptimize", PSWIZB_BACK},
     {IDD_RESULTS, "wizResults", PSWIZB_FINISH},
-    {IDD_ROLLBACK, "wizRollback", PSWIZB_BACK | PSWIZB_NEXT},
 };
 
 const int FinishButton = 0x3025;
@@ -52,9 +51,7 @@ void pageShown(HWND page, const PageInfo &info) {
     // Only the results page takes Cancel away; any page after it (the
     // sessions of a review) gives it back, or the user could not leave.
     EnableWindow(GetDlgItem(frame, IDCANCEL), info.dialog != IDD_RESULTS);
-    if (info.dialog == IDD_ROLLBACK) {
-        subtitle = ReviewMode ? "prevSubtitle" : "rollbackSubtitle";
-    } else if (info.dialog == IDD_RESULTS) {
+    if (info.dialog == IDD_RESULTS) {
         if (ReviewMode)
             buttons |= PSWIZB_BACK;
         SetDlgItemTextA(frame, FinishButton, GetText("wizTemplate", "Fin"));
@@ -63,11 +60,9 @@ void pageShown(HWND page, const PageInfo &info) {
     SetWizardButtons(page, buttons);
 }
 
-// Back from the rollback page leads to the introduction page, and from the
-// results of a review back to the list of sessions; -1 for the usual move.
+// Back from the results of a review leads back to the list of sessions; 0
+// for the usual move.
 LONG_PTR backTarget(const PageInfo &info) {
-    if (info.dialog == IDD_ROLLBACK)
-        return IDD_INTRO;
     if (info.dialog == IDD_RESULTS && ReviewMode)
         return IDD_ROLLBACK;
     return 0;

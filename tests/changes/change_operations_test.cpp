@@ -12,6 +12,7 @@
 #include "changes/pending_renames.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/win_ini_guard.h"
 
 namespace {
 
@@ -233,6 +234,14 @@ TEST(DeleteLogged, KeysAndValuesWithTheirLogLines) {
     EXPECT_TRUE(machine.keyExists("Short\\Key"));
     EXPECT_EQ(log.take(), "! Error while deleting registry key \"HKLM\\Short\\Key\\\"\n");
 
+    // A path that ends with a separator names the parent of the key meant.
+    for (const char *parent : {"Software\\Uninstall\\", "Software\\Uninstall/"}) {
+        EXPECT_EQ(deleteKeyLogged(HKEY_LOCAL_MACHINE, parent), -1) << parent;
+        EXPECT_EQ(log.take(), std::string("! Error while deleting registry key \"HKLM\\") +
+                                  parent + "\\\"\n");
+    }
+    EXPECT_TRUE(machine.keyExists("Software\\Uninstall\\Gone\\Sub"));
+
     EXPECT_EQ(deleteKeyLogged(HKEY_LOCAL_MACHINE, "Software\\Uninstall\\Gone"), 0);
     EXPECT_FALSE(machine.keyExists("Software\\Uninstall\\Gone"));
     EXPECT_EQ(log.take(), "+ Deleted registry key \"HKLM\\Software\\Uninstall\\Gone\\\"\n");
@@ -395,6 +404,61 @@ TEST(RestoreWinIniEntries, AddsTheMissingItemsToTheLine) {
     DWORD written;
     WriteFile(file, original.data(), DWORD(original.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+TEST(RestoreOperations, CountWhatCannotBePutBackAndGoOn) {
+    RegistryOverride user(HKEY_CURRENT_USER);
+    // A volatile key takes no lasting subkeys.
+    HKEY volatileKey;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Volatile", 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(volatileKey);
+    auto entry = [](uint32_t hive, const char *keyPath, const char *valueName) {
+        RegistryBackupEntry e;
+        e.isKey = valueName ? 0 : 1;
+        e.hive = hive;
+        e.keyPath = keyPath;
+        if (valueName) {
+            e.valueName = valueName;
+            e.valueType = REG_SZ;
+            e.data = std::string("back\0", 5);
+        }
+        return e;
+    };
+    std::vector<RegistryBackupEntry> entries = {
+        entry(0, "Software\\NoHive", nullptr),                         // no such hive
+        entry(HiveCurrentUser, "Volatile\\Child", nullptr),            // refused key
+        entry(HiveCurrentUser, "Volatile\\Child", "agent"),            // its value
+        entry(HiveCurrentUser, "Software\\Kept", nullptr),
+        entry(HiveCurrentUser, "Software\\Kept", "agent"),
+    };
+    EXPECT_EQ(restoreBackupEntries(entries), 3);
+    EXPECT_EQ(user.readString("Software\\Kept", "agent"), "back") << "the rest still went back";
+    EXPECT_EQ(restoreBackupEntries({entries[3], entries[4]}), 0);
+
+    ScratchFolder folder;
+    std::string inTheWay = folder.makeFolder("old.lnk"); // a folder where the file goes
+    std::string restored = folder / "agent.lnk";
+    EXPECT_EQ(restoreSavedFiles({{folder / "no folder\\a.lnk", "L"},
+                                 {inTheWay, "L"},
+                                 {restored, "L"},
+                                 {folder / "empty.lnk", ""}}),
+              2);
+    EXPECT_EQ(ReadFileBytes(restored), "L");
+    EXPECT_EQ(restoreSavedFiles({{restored, "L"}}), 0);
+
+    WinIniGuard winIni;
+    winIni.write("[windows]\r\nrun=a.exe\r\n");
+    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0);
+    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "run"), "a.exe;b.exe");
+    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0) << "nothing to add";
+    // A folder in win.ini's place: nothing can be read or written there.
+    ASSERT_TRUE(DeleteFileA(winIni.path().c_str()));
+    ASSERT_TRUE(CreateDirectoryA(winIni.path().c_str(), nullptr));
+    EXPECT_EQ(restoreWinIniEntries({"c.exe", "d.exe"}, "run"), 2);
+    EXPECT_EQ(restoreWinIniEntries({}, "run"), 0);
+    RemoveDirectoryA(winIni.path().c_str());
 }
 
 TEST(CheckPendingRenames, ReportsQueuedRenames) {

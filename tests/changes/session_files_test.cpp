@@ -90,6 +90,41 @@ TEST_F(SessionFilesTest, HistoryAppendKeepsWhatAReloadWouldRead) {
         << "only the selected entry was stored";
 }
 
+TEST_F(SessionFilesTest, AnAppendThatCannotWriteReportsItAndKeepsTheList) {
+    RollbackSession kept = sampleRollback();
+    ASSERT_TRUE(appendRollbackSession(kept));
+    ASSERT_TRUE(appendHistorySession(sampleFindings()));
+    const std::string rollbackFile = RollbackFilePath, historyFile = HistoryFilePath;
+    // A folder where the file should be cannot be opened; a file on a full
+    // disk opens and reads, but no write gets through.
+    const std::string inTheWay = folder.makeFolder("in the way.dat");
+    const std::string full = folder / "full.dat";
+    ASSERT_TRUE(CreateUnixSymlink("Z:\\dev\\full", full));
+    for (const std::string &blocked : {inTheWay, full}) {
+        SCOPED_TRACE(blocked);
+        for (bool rollback : {true, false}) {
+            SCOPED_TRACE(rollback ? "rollback file" : "history file");
+            strcpy(rollback ? RollbackFilePath : HistoryFilePath, blocked.c_str());
+            bool appended;
+            if (rollback) {
+                RollbackSession session = sampleRollback();
+                appended = appendRollbackSession(session);
+            } else {
+                appended = appendHistorySession(sampleFindings());
+            }
+            strcpy(RollbackFilePath, rollbackFile.c_str());
+            strcpy(HistoryFilePath, historyFile.c_str());
+            EXPECT_FALSE(appended);
+            EXPECT_EQ(rollbackSessions.size(), 1u) << "the list keeps only what is on disk";
+            EXPECT_EQ(historySessions.size(), 1u);
+        }
+    }
+    EXPECT_TRUE(RemoveUnixSymlink(full));
+    ASSERT_TRUE(loadRollbackFile());
+    ASSERT_EQ(rollbackSessions.size(), 1u);
+    EXPECT_EQ(encoded(rollbackSessions[0]), encoded(kept));
+}
+
 TEST_F(SessionFilesTest, LoadReportsSizeAndKeepsTheSessionsBeforeDamage) {
     unsigned long size = 99;
     rollbackSessions.resize(3);

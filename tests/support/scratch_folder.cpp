@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "base/handles.h"
+
 namespace {
 
 int folderCounter;
@@ -132,25 +134,45 @@ std::string UnixPath(const std::string &windowsPath) {
     return result;
 }
 
-bool CreateUnixSymlink(const std::string &target, const std::string &link) {
-    std::string unixTarget = UnixPath(target), unixLink = UnixPath(link);
-    if (unixTarget.empty() || unixLink.empty())
-        return false;
-    // Wine starts Unix programs through CreateProcess as well.
-    std::string commandLine = "ln -s \"" + unixTarget + "\" \"" + unixLink + "\"";
+namespace {
+
+// Starts a Unix program (Wine starts them through CreateProcess as well) and
+// waits until the directory entry `path` exists (or is gone): a Unix
+// process's handle cannot be waited on. The entry rather than the file's
+// attributes, as the link's target may be something that has none (a device).
+bool runUnixCommand(const char *program, std::string commandLine, const std::string &path,
+                    bool exists) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA("Z:\\bin\\ln", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+    if (!CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    // A Unix process's handle cannot be waited on: watch for the link instead.
     for (int i = 0; i < 100; ++i) {
-        if (GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+        WIN32_FIND_DATAA found;
+        FindHandle entry;
+        if (entry.first(path.c_str(), found) == exists)
             return true;
         Sleep(50);
     }
     return false;
+}
+
+} // namespace
+
+bool CreateUnixSymlink(const std::string &target, const std::string &link) {
+    std::string unixTarget = UnixPath(target), unixLink = UnixPath(link);
+    if (unixTarget.empty() || unixLink.empty())
+        return false;
+    return runUnixCommand("Z:\\bin\\ln", "ln -s \"" + unixTarget + "\" \"" + unixLink + "\"",
+                          link, true);
+}
+
+bool RemoveUnixSymlink(const std::string &link) {
+    std::string unixLink = UnixPath(link);
+    if (unixLink.empty())
+        return false;
+    return runUnixCommand("Z:\\bin\\rm", "rm -f \"" + unixLink + "\"", link, false);
 }

@@ -39,3 +39,5 @@ std::string UnixPath(const std::string &windowsPath);
 // user's link or junction would stand in a folder; Wine shows it as a
 // directory with the reparse-point attribute.
 bool CreateUnixSymlink(const std::string &target, const std::string &link);
+// Removes such a link where Windows calls cannot (a link to a device).
+bool RemoveUnixSymlink(const std::string &link);
