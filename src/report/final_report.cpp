@@ -6,6 +6,7 @@
 
 #include <richedit.h>
 
+#include "base/globals.h"
 #include "base/language_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -173,7 +174,9 @@ void registrySection(const FindingsRecord &findings, ReportSink &sink) {
                              {&findings.InvalidInterfaces, "Invalid_Interface_entries_deleted"}};
     const BrokenProgramList &broken = findings.BrokenPrograms;
     bool brokenRemoved = false;
-    if (broken.RemoveBrokenPrograms)
+    // A session reviewed from the history file lists what it removed: the
+    // removal switch belongs to the registry page and is not kept there.
+    if (broken.RemoveBrokenPrograms || ReviewMode)
         for (const InstalledProgram &program : broken.programs)
             if (!program.valid && program.selected)
                 brokenRemoved = true;

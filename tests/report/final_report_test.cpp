@@ -238,6 +238,25 @@ TEST_F(ReportTest, EachSectionSaysWhenNothingWasChanged) {
     }
 }
 
+// A history session comes back with the names of the installations it
+// removed but without the removal switch: a review lists them all the same.
+TEST_F(ReportTest, AReviewListsTheRemovedInstallationsOfItsSession) {
+    FindingsRecord f;
+    InstalledProgram gone;
+    gone.valid = false;
+    gone.selected = true;
+    gone.displayName = "Gone Program";
+    f.BrokenPrograms.programs = {gone};
+    const std::string removed = "Broken installations removed:\r\nGone Program\r\n";
+    for (bool review : {false, true}) {
+        ReviewMode = review;
+        TextSink sink;
+        buildFinalReport(f, sink);
+        EXPECT_EQ(sink.text.find(removed) != std::string::npos, review) << sink.text;
+    }
+    ReviewMode = false;
+}
+
 TEST_F(ReportTest, ConnectionFiguresOnlyWithAConnection) {
     FindingsRecord f = sampleFindings();
     f.ConnectionType = 0;
