@@ -8,12 +8,15 @@
 # src/update/vendor_public_key.pem, or the public key named by
 # VANTREL_UPDATE_PUBLIC_KEY (see docs/update-signatures.md).
 # Usage: tools/release.sh [output folder]
+# It builds in build/release (VANTREL_BUILD sets another folder than build);
+# VANTREL_RELEASE_BUILD names the build folder itself, for instance one that
+# is already built with the same options (the tests use theirs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 "$root/tools/install-deps.sh"
-build="${VANTREL_BUILD:-build}/release"
+build="${VANTREL_RELEASE_BUILD:-${VANTREL_BUILD:-build}/release}"
 key="${VANTREL_UPDATE_PUBLIC_KEY:-$root/src/update/vendor_public_key.pem}"
 
 field() { sed -n "s/^#define VANTREL_VERSION_$1 *\([0-9]*\).*/\1/p" src/resources/version.h; }

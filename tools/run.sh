@@ -39,21 +39,38 @@ for i in 1 2 3; do head -c $((i * 1500)) /dev/zero > "$junk/~cache/~df$i.tmp"; d
 head -c 250000 /dev/zero > "$junk/install.log"
 # Startup programs that the demo blacklist (service/demo/startup.txt) names:
 # a Run value, an item of win.ini's load line and a Startup-folder shortcut.
-acme="$WINEPREFIX/drive_c/Program Files/Acme"
-mkdir -p "$acme"
-for program in updater.exe tray_helper.exe "Weather Ticker.exe"; do
-    printf 'MZ demo program\n' > "$acme/$program"
-done
-wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "Acme Updater" \
-    /t REG_SZ /d 'C:\Program Files\Acme\updater.exe /background' /f >/dev/null 2>&1
-win_ini="$WINEPREFIX/drive_c/windows/win.ini"
-[ -f "$win_ini" ] || printf '[windows]\r\n' > "$win_ini"
-grep -qi '^\[windows\]' "$win_ini" || printf '\r\n[windows]\r\n' >> "$win_ini"
-sed -i '/^load=/Id' "$win_ini"
-sed -i 's/^\[windows\]\r\?$/&\nload=C:\\Program Files\\Acme\\tray_helper.exe\r/I' "$win_ini"
-wine "$build/win32/tools/make-shortcut.exe" '<Startup>\Weather Ticker.lnk' \
-    'C:\Program Files\Acme\Weather Ticker.exe' >/dev/null 2>&1 ||
-    echo "Could not make the demo's Startup shortcut."
+seed_startup_programs() {
+    local acme="$WINEPREFIX/drive_c/Program Files/Acme" program win_ini
+    mkdir -p "$acme"
+    for program in updater.exe tray_helper.exe "Weather Ticker.exe"; do
+        printf 'MZ demo program\n' > "$acme/$program"
+    done
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Run' /v "Acme Updater" \
+        /t REG_SZ /d 'C:\Program Files\Acme\updater.exe /background' /f >/dev/null 2>&1
+    win_ini="$WINEPREFIX/drive_c/windows/win.ini"
+    [ -f "$win_ini" ] || printf '[windows]\r\n' > "$win_ini"
+    grep -qi '^\[windows\]' "$win_ini" || printf '\r\n[windows]\r\n' >> "$win_ini"
+    sed -i '/^load=/Id' "$win_ini"
+    sed -i 's/^\[windows\]\r\?$/&\nload=C:\\Program Files\\Acme\\tray_helper.exe\r/I' "$win_ini"
+    wine "$build/win32/tools/make-shortcut.exe" '<Startup>\Weather Ticker.lnk' \
+        'C:\Program Files\Acme\Weather Ticker.exe' >/dev/null 2>&1 ||
+        echo "Could not make the demo's Startup shortcut."
+}
+
+# Performance settings that differ from the recommended ones, as on many a
+# PC: a slow menu delay, window animation on, and the visual effects left
+# to Windows' own choice.
+seed_performance_settings() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v MenuShowDelay /t REG_SZ /d 400 /f \
+        >/dev/null 2>&1
+    wine reg add 'HKCU\Control Panel\Desktop\WindowMetrics' /v MinAnimate /t REG_SZ /d 1 /f \
+        >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\VisualEffects' \
+        /v VisualFXSetting /t REG_DWORD /d 0 /f >/dev/null 2>&1
+}
+
+seed_startup_programs
+seed_performance_settings
 source "$root/tools/vendor-service.sh"
 start_vendor_service "$build"
 trap stop_vendor_service EXIT

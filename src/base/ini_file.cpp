@@ -4,7 +4,13 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
+
+#include "base/handles.h"
+#else
+#include <cstdlib>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -138,7 +144,89 @@ bool readWholeFile(const char *path, std::string &content) {
     return ok;
 }
 
+// Writes the whole content into the file and onto the disk; false when any
+// part of that failed.
+bool writeWholeFile(const std::string &path, const std::string &content) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    ok = std::fflush(file) == 0 && ok;
+#ifdef _WIN32
+    ok = ok && FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+#else
+    ok = ok && fsync(fileno(file)) == 0;
+#endif
+    ok = std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+// A new, empty file in the folder of `path`, for the new content; "" when
+// none could be made.
+std::string newFileBeside(const std::string &path) {
+#ifdef _WIN32
+    size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char name[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "ini", 0, name))
+        return std::string();
+    return name;
+#else
+    std::string name = path + ".XXXXXX";
+    int handle = mkstemp(&name[0]);
+    if (handle < 0)
+        return std::string();
+    close(handle);
+    return name;
+#endif
+}
+
+// Puts the fully written `fresh` file in the place of `target`.
+bool replaceWithFresh(const char *target, const std::string &fresh, bool targetExists) {
+#ifdef _WIN32
+    if (!targetExists)
+        return MoveFileA(fresh.c_str(), target) != FALSE;
+    // The file keeps its attributes, as it would when written in place; and
+    // a read-only file stays as it is, as it would then too.
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    SetFileAttributesA(fresh.c_str(), attributes & ~FILE_ATTRIBUTE_DIRECTORY);
+    // NT replaces a file in one step; Windows 95, 98 and Me have no such call.
+    typedef BOOL(WINAPI * MoveFileExFunction)(LPCSTR, LPCSTR, DWORD);
+    static MoveFileExFunction moveFileEx =
+        SystemFunction<MoveFileExFunction>("kernel32.dll", "MoveFileExA");
+    if (moveFileEx &&
+        moveFileEx(fresh.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (moveFileEx && GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    return iniReplaceByRenaming(target, fresh.c_str());
+#else
+    (void)targetExists;
+    return std::rename(fresh.c_str(), target) == 0;
+#endif
+}
+
 } // namespace
+
+#ifdef _WIN32
+bool iniReplaceByRenaming(const char *target, const char *fresh) {
+    std::string aside = newFileBeside(target);
+    if (aside.empty())
+        return false;
+    // The name is ours now; the old file takes it over.
+    DeleteFileA(aside.c_str());
+    if (!MoveFileA(target, aside.c_str()))
+        return false;
+    if (!MoveFileA(fresh, target)) {
+        MoveFileA(aside.c_str(), target);
+        return false;
+    }
+    DeleteFileA(aside.c_str());
+    return true;
+}
+#endif
 
 std::string iniReadFromText(const std::string &content, const char *section, const char *key) {
     KeyLocation where = findKey(content, section, key);
@@ -185,6 +273,7 @@ std::string IniWriteValue(const char *path, const char *section, const char *key
         *written = false;
     std::string content;
     FILE *probe = std::fopen(path, "rb");
+    const bool existed = probe != nullptr;
     if (probe) {
         std::fclose(probe);
         if (!readWholeFile(path, content))
@@ -196,11 +285,15 @@ std::string IniWriteValue(const char *path, const char *section, const char *key
             *written = true; // nothing needed changing
         return previous;
     }
-    FILE *file = std::fopen(path, "wb");
-    if (!file)
+    // The new content goes beside the file first: the file itself changes
+    // only once its replacement is whole, so a failed or interrupted write
+    // never leaves it cut short.
+    std::string fresh = newFileBeside(path);
+    if (fresh.empty())
         return previous;
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = (std::fclose(file) == 0) && ok;
+    bool ok = writeWholeFile(fresh, content) && replaceWithFresh(path, fresh, existed);
+    if (!ok)
+        std::remove(fresh.c_str());
     if (written)
         *written = ok;
     return previous;

@@ -15,6 +15,14 @@ std::string IniReadValue(const char *path, const char *section, const char *key)
 std::string IniWriteValue(const char *path, const char *section, const char *key, const char *text,
                           bool *written = nullptr);
 
+#ifdef _WIN32
+// How IniWriteValue puts a written file in the place of an existing one where
+// Windows cannot replace a file in one step (95, 98, Me): the old file moves
+// to a free name beside it, the new one takes its name, the old one goes.
+// When the second step fails the old file is moved back. False on failure.
+bool iniReplaceByRenaming(const char *target, const char *fresh);
+#endif
+
 // The same rules on a file's content in memory: the value, and the new content.
 std::string iniReadFromText(const std::string &content, const char *section, const char *key);
 // Returns false when nothing is to be changed (removing a key that is absent).

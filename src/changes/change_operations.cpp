@@ -230,7 +230,10 @@ void deleteJunkFiles(std::vector<JunkFile> &files, ProgressTarget *progress) {
 LONG deleteKeyLogged(HKEY hive, const char *keyPath) {
     char hiveName[8] = "";
     HiveAbbreviation(hive, hiveName);
-    if (strlen(keyPath) < 10) {
+    // A path ending in a separator names the parent of the key meant (an
+    // empty key name appended to it), as a very short path names a branch.
+    size_t length = strlen(keyPath);
+    if (length < 10 || keyPath[length - 1] == '\\' || keyPath[length - 1] == '/') {
         LogWrite("! Error while deleting registry key \"%s\\%s\\\"\n", hiveName, keyPath);
         return -1;
     }
@@ -290,10 +293,14 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
     char localName[LocalBufferSize], localData[LocalBufferSize];
     Buffer name(localName, nameSize), data(localData, dataSize);
 
+    // Either walk must end at its end: one that stops early, at a value or
+    // subkey that grew since the query, leaves the backup incomplete.
+    LONG result;
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = nameSize, dataLength = dataSize, type = 0;
-        if (RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
-                          reinterpret_cast<BYTE *>(data.get()), &dataLength) != ERROR_SUCCESS)
+        result = RegEnumValueA(key, index, name.get(), &nameLength, nullptr, &type,
+                               reinterpret_cast<BYTE *>(data.get()), &dataLength);
+        if (result != ERROR_SUCCESS)
             break;
         RegistryBackupEntry value;
         value.isKey = 0;
@@ -305,15 +312,17 @@ bool backupKeyTree(HKEY hive, const char *keyPath, std::vector<RegistryBackupEnt
         entries.push_back(std::move(value));
     }
 
-    bool whole = true;
+    bool whole = result == ERROR_NO_MORE_ITEMS;
     memcpy(name.get(), keyPath, pathLength);
     name.get()[pathLength] = '\\';
     char *subkey = name.get() + pathLength + 1;
     for (DWORD index = 0;; ++index) {
         DWORD length = nameSize - pathLength - 1;
-        if (RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
+        result = RegEnumKeyExA(key, index, subkey, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS) {
+            whole = whole && result == ERROR_NO_MORE_ITEMS;
             break;
+        }
         if (!backupKeyTree(hive, name.get(), entries)) {
             whole = false;
             break;

@@ -23,7 +23,8 @@ void executeCommandList(std::vector<RegistryCommand> &commands, ProgressTarget *
 void deleteJunkFiles(std::vector<JunkFile> &files, ProgressTarget *progress);
 
 // Deletes a key with all its subkeys; refuses (-1) key paths shorter than 10
-// characters, a guard against deleting a whole branch by a bad path.
+// characters and paths that end with a separator, guards against deleting a
+// whole branch by a bad path.
 // Otherwise returns the error code, 0 on success.
 LONG deleteKeyLogged(HKEY hive, const char *keyPath);
 // Deletes a value; the error code, 0 on success. Logs failures.

@@ -263,7 +263,10 @@ bool getHistorySession(Reader &in, HistorySession &session) {
         !getStartup(in, s.LocalSMEntries) || !getStartup(in, s.CommonSMEntries))
         return false;
     // Each removed installation comes back as a record marked for removal,
-    // so that the report lists it again.
+    // so that the report lists it again. The record holds nothing but the
+    // name, and the removal switch stays off: it is the registry page's, not
+    // the file's, and a removal of name-only records would name no key of
+    // theirs.
     std::vector<std::string> names;
     if (!getTexts(in, names))
         return false;
@@ -274,7 +277,6 @@ bool getHistorySession(Reader &in, HistorySession &session) {
         program.displayName = name;
         f.BrokenPrograms.programs.push_back(program);
     }
-    f.BrokenPrograms.RemoveBrokenPrograms = !names.empty();
     uint32_t download, upload, ping;
     if (!in.u32(download) || !in.u32(upload) || !in.u32(ping))
         return false;

@@ -196,6 +196,25 @@ void addUserCacheFolders(const char *valueName, std::vector<std::string> &folder
     }
 }
 
+namespace {
+
+// A temporary folder setting is trusted only when one of its folders is
+// called "temp" or "tmp": "D:\Templates" is not a place to empty.
+bool namesTempFolder(const std::string &lowerPath) {
+    size_t start = 0;
+    for (;;) {
+        size_t end = lowerPath.find_first_of("\\/", start);
+        std::string component = lowerPath.substr(start, end - start);
+        if (component == "temp" || component == "tmp")
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
 void findTempFiles(FindingsRecord &findings) {
     std::vector<std::string> folders;
     char expanded[1024] = "";
@@ -206,7 +225,7 @@ void findTempFiles(FindingsRecord &findings) {
     if (length != 0 && length <= sizeof expanded) {
         std::string lower = expanded;
         CharLowerA(&lower[0]);
-        if (lower.find("\\temp") != std::string::npos || lower.find("\\tmp") != std::string::npos)
+        if (namesTempFolder(lower))
             folders.push_back(canonicalPath(expanded));
         else
             LogWrite("* Suspicious temp path, skipped '%s'\n", lower.c_str());

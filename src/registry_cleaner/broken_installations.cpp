@@ -1,5 +1,7 @@
 #include "registry_cleaner/broken_installations.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <shlobj.h>
@@ -75,6 +77,64 @@ bool ignoredMissingFile(const std::string &path, const std::string &windows,
     return true;
 }
 
+// The packed form of a product code in braces, as the installer names its
+// product keys: the first three groups reversed, the hexadecimal digits of
+// every byte of the last two swapped. Empty for a name of another form.
+std::string packedProductCode(const std::string &keyName) {
+    static const char Form[] = "{________-____-____-____-____________}";
+    if (keyName.size() != sizeof Form - 1)
+        return "";
+    std::string digits;
+    for (size_t i = 0; i < keyName.size(); ++i) {
+        if (Form[i] != '_' ? keyName[i] != Form[i]
+                           : !isxdigit(static_cast<unsigned char>(keyName[i])))
+            return "";
+        if (Form[i] == '_')
+            digits += keyName[i];
+    }
+    std::string packed;
+    for (auto group : {std::make_pair(0, 8), std::make_pair(8, 12), std::make_pair(12, 16)})
+        packed.append(digits.rend() - group.second, digits.rend() - group.first);
+    for (size_t i = 16; i < digits.size(); i += 2) {
+        packed += digits[i + 1];
+        packed += digits[i];
+    }
+    return packed;
+}
+
+// The uninstall record an installer product belongs to, or null. A record
+// carries at most one product. The record whose key name packs to the
+// product's key name is the product's own; otherwise only a record whose key
+// name is no product code at all, when it is the one such record of that
+// name and the product the one product of that name. Anything else is
+// ambiguous: the product is then left unattached, so that no other
+// product's installer keys are ever proposed for removal.
+InstalledProgram *recordOfProduct(BrokenProgramList &broken, const std::string &product,
+                                  const std::string &name, long sameNamedProducts) {
+    InstalledProgram *byName = nullptr;
+    int namedRecords = 0, unnamedCandidates = 0;
+    for (InstalledProgram &program : broken.programs) {
+        if (!program.isWindowsInstaller || program.displayName != name ||
+            !program.productCode.empty())
+            continue;
+        ++namedRecords;
+        std::string packed = packedProductCode(program.keyName);
+        if (!packed.empty() && lstrcmpiA(packed.c_str(), product.c_str()) == 0)
+            return &program;
+        if (packed.empty()) {
+            byName = &program;
+            ++unnamedCandidates;
+        }
+    }
+    if (unnamedCandidates == 1 && sameNamedProducts == 1)
+        return byName;
+    if (namedRecords > 0)
+        LogWrite("! Installer product %s \"%s\" matches no single uninstall entry: its "
+                 "installer keys are not proposed for removal\n",
+                 product.c_str(), name.c_str());
+    return nullptr;
+}
+
 void judgeInstallerProducts(BrokenProgramList &broken) {
     std::vector<std::string> users;
     enumerateKey(HKEY_LOCAL_MACHINE, InstallerUserDataPath, nullptr, nullptr, &users);
@@ -86,18 +146,21 @@ void judgeInstallerProducts(BrokenProgramList &broken) {
         const std::string productsPath = userPath + "\\Products";
         std::vector<std::string> products;
         enumerateKey(HKEY_LOCAL_MACHINE, productsPath.c_str(), nullptr, nullptr, &products);
-        for (const std::string &product : products) {
-            const std::string productPath = productsPath + "\\" + product;
-            std::string name = readText(productPath + "\\InstallProperties", "DisplayName");
+        std::vector<std::string> names;
+        for (const std::string &product : products)
+            names.push_back(
+                readText(productsPath + "\\" + product + "\\InstallProperties", "DisplayName"));
+        for (size_t i = 0; i < products.size(); ++i) {
+            const std::string &product = products[i], &name = names[i];
             if (name.empty())
                 continue;
-            for (InstalledProgram &program : broken.programs)
-                if (program.isWindowsInstaller && program.displayName == name) {
-                    program.productCode = product;
-                    program.userDataKeyPath = productPath;
-                    broken.InstallerComponents[product].clear();
-                    break;
-                }
+            InstalledProgram *program = recordOfProduct(broken, product, name,
+                                                        std::count(names.begin(), names.end(), name));
+            if (!program)
+                continue;
+            program->productCode = product;
+            program->userDataKeyPath = productsPath + "\\" + product;
+            broken.InstallerComponents[product].clear();
         }
 
         const std::string componentsPath = userPath + "\\Components";

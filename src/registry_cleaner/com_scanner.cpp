@@ -118,6 +118,18 @@ RegistryCommand record(uint32_t command, const std::string &keyPath, const char 
     return c;
 }
 
+// A finding whose keys could not be saved whole stays on the list, but
+// unselected: deleting it would leave an undo that cannot bring it all back.
+void addFinding(std::vector<RegistryCommand> &findings, const RegistryCommand &finding,
+                bool saved) {
+    findings.push_back(finding);
+    if (saved)
+        return;
+    findings.back().selected = 0;
+    LogWrite("! Registry key \"HKCR\\%s\" not selected: its undo would be incomplete\n",
+             finding.keyPath);
+}
+
 std::string folded(const char *text) {
     std::string name(text);
     CharUpperBuffA(&name[0], DWORD(name.size()));
@@ -142,19 +154,25 @@ bool NameIndex::contains(const char *name) const {
     return names_.count(folded(name)) != 0;
 }
 
-void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
+bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
     RegKey key;
     if (!openKey(hive, keyPath, key))
-        return;
+        return false;
     const uint32_t hiveNumber = HiveNumber(hive);
+    // A record holds a key path of up to 519 characters: a longer one would
+    // put its values back somewhere else.
+    bool whole = strlen(keyPath) < sizeof RegistryCommand().keyPath;
     bool anyValue = false;
+    LONG result;
     for (DWORD i = 0;; ++i) {
         char name[NameBuffer];
         BYTE data[260];
         DWORD nameLength = sizeof name, size = sizeof data, type;
-        LONG result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
-        if (result == ERROR_MORE_DATA)
-            continue; // more than a record holds
+        result = RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size);
+        if (result == ERROR_MORE_DATA) {
+            whole = false; // more than a record holds
+            continue;
+        }
         if (result != ERROR_SUCCESS)
             break;
         RegistryCommand c = emptyCommand();
@@ -168,13 +186,21 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         list.push_back(c);
         anyValue = true;
     }
+    whole = whole && result == ERROR_NO_MORE_ITEMS;
     std::string prefix(keyPath);
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
     char name[NameBuffer];
     DWORD i = 0;
-    for (; enumKey(key, i, name); ++i)
-        snapshotKey(hive, (prefix + name).c_str(), list);
+    for (;; ++i) {
+        DWORD length = NameBuffer;
+        result = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
+            break;
+        if (!snapshotKey(hive, (prefix + name).c_str(), list))
+            whole = false;
+    }
+    whole = whole && result == ERROR_NO_MORE_ITEMS;
     // A key with values or subkeys comes back with them; an empty leaf needs
     // a record of its own.
     if (!anyValue && i == 0) {
@@ -186,6 +212,7 @@ void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         setKeyOnly(c);
         list.push_back(c);
     }
+    return whole;
 }
 
 bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]) {
@@ -317,8 +344,10 @@ void scanClsids() {
                 if (!invalidServer[k])
                     continue;
                 std::string keyPath = std::string("CLSID\\") + guid + "\\" + ServerKinds[k];
-                Findings.InvalidClsids.push_back(record(CommandDeleteKeyTree, keyPath, guid));
-                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+                bool saved =
+                    snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+                addFinding(Findings.InvalidClsids, record(CommandDeleteKeyTree, keyPath, guid),
+                           saved);
             }
         Findings.AllClsids.push_back(guid);
         if (CancelRequested)
@@ -334,8 +363,8 @@ void scanProgIds() {
     char name[NameBuffer];
     for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i)
         if (checkProgId(name, classes)) {
-            Findings.InvalidProgIds.push_back(record(CommandDeleteKeyTree, name, name));
-            snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+            bool saved = snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+            addFinding(Findings.InvalidProgIds, record(CommandDeleteKeyTree, name, name), saved);
         }
 }
 
@@ -351,8 +380,10 @@ void scanTypeLibs() {
     for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
         std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
         if (checkTypeLib(typeLibs, guid)) {
-            Findings.InvalidTypeLibs.push_back(record(CommandDeleteKeyTree, keyPath, guid));
-            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+            bool saved =
+                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+            addFinding(Findings.InvalidTypeLibs, record(CommandDeleteKeyTree, keyPath, guid),
+                       saved);
         }
         Findings.AllTypeLibs.push_back(guid);
     }
@@ -370,7 +401,8 @@ void scanInterfaces() {
     for (DWORD i = 0; enumKey(interfaces, i, guid); ++i)
         if (checkInterface(interfaces, guid, all, invalid)) {
             std::string keyPath = std::string("INTERFACE\\") + guid + "\\TYPELIB\\";
-            Findings.InvalidInterfaces.push_back(record(CommandDeleteValue, keyPath, ""));
-            snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+            bool saved =
+                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+            addFinding(Findings.InvalidInterfaces, record(CommandDeleteValue, keyPath, ""), saved);
         }
 }

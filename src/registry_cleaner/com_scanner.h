@@ -48,5 +48,7 @@ bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeL
 // Appends the values of the key and of all its subkeys (values before
 // subkeys, depth first) as set-value records holding the raw bytes; a key
 // with neither values nor subkeys is kept as a key-only record so that it
-// comes back too.
-void snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list);
+// comes back too. False when the snapshot is not the whole tree: a key that
+// could not be read, a walk that ended early, or a value too large for a
+// record (a name of 260 characters or more, data over 260 bytes).
+bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list);

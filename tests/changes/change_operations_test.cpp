@@ -234,6 +234,14 @@ TEST(DeleteLogged, KeysAndValuesWithTheirLogLines) {
     EXPECT_TRUE(machine.keyExists("Short\\Key"));
     EXPECT_EQ(log.take(), "! Error while deleting registry key \"HKLM\\Short\\Key\\\"\n");
 
+    // A path that ends with a separator names the parent of the key meant.
+    for (const char *parent : {"Software\\Uninstall\\", "Software\\Uninstall/"}) {
+        EXPECT_EQ(deleteKeyLogged(HKEY_LOCAL_MACHINE, parent), -1) << parent;
+        EXPECT_EQ(log.take(), std::string("! Error while deleting registry key \"HKLM\\") +
+                                  parent + "\\\"\n");
+    }
+    EXPECT_TRUE(machine.keyExists("Software\\Uninstall\\Gone\\Sub"));
+
     EXPECT_EQ(deleteKeyLogged(HKEY_LOCAL_MACHINE, "Software\\Uninstall\\Gone"), 0);
     EXPECT_FALSE(machine.keyExists("Software\\Uninstall\\Gone"));
     EXPECT_EQ(log.take(), "+ Deleted registry key \"HKLM\\Software\\Uninstall\\Gone\\\"\n");

@@ -3,8 +3,9 @@
 # user would: the update prompt of a first start, the introduction page's
 # choices (read back from the registry with `wine reg query`), the
 # point-to-point warning, the About box, Next to the analysis page, Back, and
-# Cancel; then a second start that shows the stored choices. A screenshot of
-# each page goes into the build folder.
+# Cancel; then a second start that shows the stored choices; then an analysis
+# whose startup and performance pages show what the prefix was seeded with.
+# A screenshot of each page goes into the build folder.
 # Usage: wizard_walk.sh PROGRAM_DIR UIDRIVER_EXE SCREENSHOT_DIR
 # Runs in $WINEPREFIX (the test command's prefix) on $DISPLAY.
 set -uo pipefail
@@ -59,6 +60,18 @@ wait_exit() {
         sleep 0.2
     done
     return 1
+}
+setting_of() { # KEY NAME: the value's data as `reg query` shows it, or nothing
+    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print; found = 1 }
+                          END { if (!found) exit 1 }'
+}
+restore_setting() { # KEY NAME DATA [TYPE]: puts a value back, or deletes it when DATA is empty
+    if [ -n "$3" ]; then
+        wine reg add "$1" /v "$2" /t "${4:-REG_SZ}" /d "$3" /f >/dev/null 2>&1
+    else
+        wine reg delete "$1" /v "$2" /f >/dev/null 2>&1
+    fi
 }
 minute_now() { echo $(( $(date +%s) / 60 )); }
 expect_recent_minute() { # WHAT VALUE
@@ -193,6 +206,14 @@ wine reg add "$run_key" /v "E2E Agent" /t REG_SZ /d 'C:\e2e-wizard\agent.exe /tr
 win_ini="$WINEPREFIX/drive_c/windows/win.ini"
 cp "$win_ini" "$install/win.ini.saved" 2>/dev/null || : > "$install/win.ini.saved"
 printf '[windows]\r\nload=C:\\e2e-wizard\\agent.exe -min;ok.exe\r\n' > "$win_ini"
+# A menu delay above the recommended 250 ms is proposed; visual effects set
+# to best performance (2) are left alone.
+desktop_key='HKCU\Control Panel\Desktop'
+effects_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\VisualEffects'
+menu_delay=$(setting_of "$desktop_key" MenuShowDelay)
+visual_effects=$(setting_of "$effects_key" VisualFXSetting)
+wine reg add "$desktop_key" /v MenuShowDelay /t REG_SZ /d 400 /f >/dev/null 2>&1
+wine reg add "$effects_key" /v VisualFXSetting /t REG_DWORD /d 2 /f >/dev/null 2>&1
 link=$(wine "$(dirname "$uidriver")/make-shortcut.exe" '<Startup>\E2E Weather.lnk' \
     'C:\e2e-wizard\Weather Ticker.exe' | tr -d '\r') || fail "making the Startup shortcut"
 start_program
@@ -213,11 +234,30 @@ expect "shortcut row" "$(printf '%s\n' "$rows" | sed -n 3p)" \
     "$(printf '[x]\tE2E Weather\tC:\\e2e-wizard\\Weather Ticker.exe\tStartup folder (current user)')"
 expect "no-problems text hidden" "$(ui state 1051)" "hidden enabled"
 shot wizard-startup
+
+echo "== the performance page: the settings that differ from the recommended ones"
+for page in 116 117; do
+    ui next && ui wait-page "$page" 10 || die "Next did not lead to page $page"
+done
+menu_path='HKCU\Control Panel\Desktop\MenuShowDelay'
+proposals=$(ui list 1052)
+expect "menu delay proposal" "$(printf '%s\n' "$proposals" | grep -F "$menu_path")" \
+    "$(printf '[x]\tDelay before menus open (ms)\t400\t250\t%s' "$menu_path")"
+examined=$(ui list 1066)
+expect "menu delay examined" "$(printf '%s\n' "$examined" | grep -F "$menu_path")" \
+    "$(printf '%s\t400' "$menu_path")"
+expect "visual effects not examined" \
+    "$(printf '%s\n' "$proposals" "$examined" | grep -c 'VisualFXSetting')" 0
+expect "proposals list enabled" "$(ui state 1052)" "visible enabled"
+expect "no-problems text hidden" "$(ui state 1051)" "hidden enabled"
+shot wizard-performance
 ui cancel || fail "Cancel"
 wait_exit || die "the program did not end after Cancel"
 wine reg delete "$run_key" /v "E2E Agent" /f >/dev/null 2>&1
 [ -n "$link" ] && rm -f "$(winepath -u "$link" 2>/dev/null)"
 cp "$install/win.ini.saved" "$win_ini"
+restore_setting "$desktop_key" MenuShowDelay "$menu_delay"
+restore_setting "$effects_key" VisualFXSetting "$visual_effects" REG_DWORD
 
 stop_program
 if [ "$failures" -gt 0 ]; then

@@ -232,6 +232,33 @@ TEST_F(TempFolderChoice, TmpWithoutTempInItsNameIsSuspicious) {
     EXPECT_NE(log().find("* Suspicious temp path, skipped 'd:\\work'\n"), std::string::npos);
 }
 
+// Only a folder called "temp" or "tmp" somewhere in the path makes the
+// setting trusted; a name that merely begins so does not.
+TEST_F(TempFolderChoice, TmpMustNameATempOrTmpFolder) {
+    struct {
+        const char *tmp;
+        bool trusted;
+    } cases[] = {
+        {"C:\\TEMP", true},
+        {"C:\\Users\\Ann\\AppData\\Local\\Temp\\2", true},
+        {"D:\\tmp\\build", true},
+        {"C:/Tmp/", true},
+        {"D:\\Templates", false},
+        {"C:\\Temporary Files", false},
+        {"C:\\Data\\tmpfiles", false},
+        {"C:\\Attemp", false},
+    };
+    for (auto &c : cases) {
+        findWith(c.tmp);
+        std::string lower = c.tmp;
+        CharLowerA(&lower[0]);
+        EXPECT_EQ(log().find("* Suspicious temp path, skipped '" + lower + "'\n") ==
+                      std::string::npos,
+                  c.trusted)
+            << c.tmp;
+    }
+}
+
 TEST_F(TempFolderChoice, TmpFolderIsSearchedAndItsFilesSelected) {
     folder.write("My Temp\\junk.tmp", "123");
     findWith((folder / "My Temp").c_str());

@@ -184,12 +184,16 @@ TEST(SessionFiles, HistorySessionsReadBackAsTheReportNeedsThem) {
     ASSERT_EQ(f.BrokenPrograms.programs.size(), 1u);
     EXPECT_EQ(f.BrokenPrograms.programs[0].displayName, "Gone Program");
     EXPECT_TRUE(f.BrokenPrograms.programs[0].selected && !f.BrokenPrograms.programs[0].valid);
-    EXPECT_TRUE(f.BrokenPrograms.RemoveBrokenPrograms);
+    EXPECT_EQ(f.BrokenPrograms.programs[0].keyName, "") << "the file holds the name only";
+    EXPECT_FALSE(f.BrokenPrograms.RemoveBrokenPrograms) << "the switch is not in the file";
     EXPECT_EQ(f.downloadKbps, 2048);
     EXPECT_EQ(f.pingMs, 37);
-    // What was read writes the same record again.
+    // What was read writes the same record again, once the switch is on as
+    // it was when the record was written.
+    FindingsRecord copy = f;
+    copy.BrokenPrograms.RemoveBrokenPrograms = true;
     ByteSink again;
-    encodeHistorySession(read[0].time, f, again);
+    encodeHistorySession(read[0].time, copy, again);
     EXPECT_EQ(std::string(SessionFileHeader, 15) + again.bytes, historyFile(sampleFindings(), 1));
 }
 

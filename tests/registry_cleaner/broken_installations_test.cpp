@@ -126,8 +126,8 @@ TEST_F(BrokenInstallations, InstallerProductsByTheirComponentFiles) {
     EXPECT_EQ(one->userDataKeyPath, Products + "1P");
     EXPECT_FALSE(one->valid);
     EXPECT_FALSE(two->valid) << "its own registration of the shared missing DLL";
-    EXPECT_EQ(program("{T1}")->productCode, "1T");
-    EXPECT_EQ(program("{T2}")->productCode, "") << "only the first of two equal names";
+    EXPECT_EQ(program("{T1}")->productCode, "") << "two records of one name: neither is sure";
+    EXPECT_EQ(program("{T2}")->productCode, "");
     EXPECT_TRUE(program("{T1}")->valid);
     EXPECT_FALSE(program("{G1}")->valid) << "its folder is gone";
     EXPECT_EQ(program("{G1}")->productCode, "");
@@ -143,6 +143,8 @@ TEST_F(BrokenInstallations, InstallerProductsByTheirComponentFiles) {
     EXPECT_EQ(broken.InstallerComponents.count("9Z"), 0u) << "no installed product";
 
     EXPECT_EQ(takeLog(),
+              "! Installer product 1T \"Twin\" matches no single uninstall entry: its "
+              "installer keys are not proposed for removal\n"
               "* Invalid installed program:\"Gone Without Product\" from "
               "\"MsiExec.exe /X{G1}\"\n"
               "* Invalid installed program:\"Product One\" from \"MsiExec.exe /X{P1}\"\n"
@@ -155,6 +157,62 @@ TEST_F(BrokenInstallations, InstallerProductsByTheirComponentFiles) {
                   "* Invalid installed program:\"Product Two\" from \"MsiExec.exe /X{P2}\"\n"
                   "file not found: \"" +
                   app + "\\lib.dll\"\n");
+}
+
+// Two installer products of one name (as runtime redistributables are), one
+// healthy and one with a file gone: each uninstall record carries its own
+// product, found by its key name, and the removal of the broken one leaves
+// the healthy one's registrations alone.
+TEST_F(BrokenInstallations, SameNamedProductsKeepTheirOwnRecords) {
+    RegistryOverride classes(HKEY_CLASSES_ROOT);
+    const std::string app = files / "App";
+    const char *healthyKey = "{0123ABC1-5678-9ABC-DEF0-123456789ABC}",
+               *brokenKey = "{2345bcd9-4321-fedc-0a1b-2c3d4e5f6071}",
+               *orphanKey = "{3456CDE2-1111-2222-3333-444455556666}";
+    const std::string healthy = "1CBA32108765CBA9ED0F21436587A9CB",
+                      brokenCode = "9DCB54321234CDEFA0B1C2D3E4F50617";
+    entry(healthyKey, "Runtime", std::string("MsiExec.exe /X") + healthyKey, app, true);
+    entry(brokenKey, "Runtime", std::string("MsiExec.exe /X") + brokenKey, app, true);
+    entry(orphanKey, "Runtime", std::string("MsiExec.exe /X") + orphanKey, files / "Gone", true);
+    for (const std::string &code : {healthy, brokenCode}) {
+        machine.setString((Products + code + "\\InstallProperties").c_str(), "DisplayName",
+                          "Runtime");
+        classes.setString(("Installer\\Products\\" + code).c_str(), "ProductName", "Runtime");
+    }
+    component("Own", healthy.c_str(), app + "\\app.exe");
+    component("Gone", brokenCode.c_str(), app + "\\gone.dll");
+    component("Shared", healthy.c_str(), app + "\\app.exe");
+    component("Shared", brokenCode.c_str(), app + "\\app.exe");
+
+    scanBrokenInstallations(broken);
+    const InstalledProgram *good = program(healthyKey), *bad = program(brokenKey),
+                           *orphan = program(orphanKey);
+    ASSERT_TRUE(good && bad && orphan);
+    EXPECT_EQ(good->productCode, healthy);
+    EXPECT_EQ(good->userDataKeyPath, Products + healthy);
+    EXPECT_TRUE(good->valid);
+    EXPECT_FALSE(good->selected);
+    EXPECT_EQ(bad->productCode, brokenCode) << "found by its key name, whatever the letter case";
+    EXPECT_EQ(bad->userDataKeyPath, Products + brokenCode);
+    EXPECT_FALSE(bad->valid);
+    EXPECT_TRUE(bad->selected);
+    EXPECT_EQ(orphan->productCode, "") << "a product code of no registered product";
+    EXPECT_FALSE(orphan->valid) << "its folder is gone";
+    takeLog();
+
+    removeBrokenInstallations(broken, nullptr);
+    EXPECT_TRUE(machine.keyExists((Uninstall + healthyKey).c_str()));
+    EXPECT_TRUE(machine.keyExists((Products + healthy).c_str()));
+    EXPECT_TRUE(classes.keyExists(("Installer\\Products\\" + healthy).c_str()));
+    EXPECT_TRUE(machine.keyExists((Components + "Own").c_str()));
+    EXPECT_EQ(machine.readString((Components + "Shared").c_str(), healthy.c_str()),
+              app + "\\app.exe");
+    EXPECT_FALSE(machine.keyExists((Uninstall + brokenKey).c_str()));
+    EXPECT_FALSE(machine.keyExists((Uninstall + orphanKey).c_str()));
+    EXPECT_FALSE(machine.keyExists((Products + brokenCode).c_str()));
+    EXPECT_FALSE(classes.keyExists(("Installer\\Products\\" + brokenCode).c_str()));
+    EXPECT_FALSE(machine.keyExists((Components + "Gone").c_str()));
+    EXPECT_FALSE(machine.valueExists((Components + "Shared").c_str(), brokenCode.c_str()));
 }
 
 class RecordedProgress : public ProgressTarget {
@@ -228,6 +286,20 @@ TEST_F(BrokenInstallations, RemovalDeletesTheRegistrationsAndSparesOtherProducts
                   "+ Deleted registry key \"HKLM\\SOFTWARE\\Classes\\Installer\\Products\\1P\\\"\n"
                   "+ Deleted registry key \"HKLM\\" +
                   Components + "Own\\\"\n");
+}
+
+// A record that holds only a name, as one read back from the history file:
+// its removal names no key of its own and must not take the whole list.
+TEST_F(BrokenInstallations, ARecordWithoutKeyNameRemovesNothing) {
+    entry("Other", "Other", "C:\\gone\\unins.exe");
+    InstalledProgram nameOnly;
+    nameOnly.valid = false;
+    nameOnly.selected = true;
+    nameOnly.displayName = "Gone Program";
+    broken.programs = {nameOnly};
+    removeBrokenInstallations(broken, nullptr);
+    EXPECT_TRUE(machine.keyExists((Uninstall + "Other").c_str()));
+    EXPECT_EQ(takeLog(), "! Error while deleting registry key \"HKLM\\" + Uninstall + "\\\"\n");
 }
 
 TEST_F(BrokenInstallations, AnInstallerRecordWithoutProductCodeRemovesOnlyItsUninstallKey) {

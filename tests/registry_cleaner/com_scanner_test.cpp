@@ -185,6 +185,60 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     EXPECT_EQ(classes.readString("Interface\\{D1}\\TypeLib", ""), "{C1}");
 }
 
+// A record holds 260 bytes of data and a value name of up to 259
+// characters: a finding whose keys hold more, or cannot be read at all,
+// could not be brought back whole, so it is listed unselected.
+TEST_F(ComScanner, FindingsThatCannotBeSavedWholeAreNotSelected) {
+    const std::string gone = files / "gone.dll";
+    const std::string big(300, 'b'), full(260, 'f'), longName(300, 'n'), longestName(259, 'm');
+    struct {
+        const char *guid;
+        bool saved;
+        const char *why;
+    } cases[] = {
+        {"{K1}", false, "a 300-byte binary value"},
+        {"{K2}", false, "a value name of 300 characters"},
+        {"{K3}", false, "a subkey that cannot be read"},
+        {"{K4}", true, "260 bytes and a 259-character name still fit"},
+    };
+    for (auto &c : cases)
+        server(c.guid, "InprocServer32", gone);
+    classes.setBinary("CLSID\\{K1}\\InprocServer32\\Deeper", "Big", big.data(), 300);
+    classes.setString("CLSID\\{K2}\\InprocServer32", longName.c_str(), "x");
+    classes.lockKey("CLSID\\{K3}\\InprocServer32\\Locked");
+    classes.setBinary("CLSID\\{K4}\\InprocServer32", "Full", full.data(), 260);
+    classes.setString("CLSID\\{K4}\\InprocServer32", longestName.c_str(), "x");
+    classes.setString("Big.Prog.1\\CLSID", "", "{K9}");
+    classes.setBinary("Big.Prog.1", "Big", big.data(), 300);
+
+    scanClsids();
+    scanProgIds();
+    ASSERT_EQ(Findings.InvalidClsids.size(), 4u);
+    std::string expected;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(Findings.InvalidClsids[i].valueName, std::string(cases[i].guid));
+        EXPECT_EQ(Findings.InvalidClsids[i].selected, cases[i].saved ? 1 : 0) << cases[i].why;
+        expected += "* Invalid file: '" + gone + "'\n* Invalid CLSID " + cases[i].guid +
+                    ", Name  \n";
+        if (!cases[i].saved)
+            expected += std::string("! Registry key \"HKCR\\CLSID\\") + cases[i].guid +
+                        "\\InprocServer32\" not selected: its undo would be incomplete\n";
+    }
+    ASSERT_EQ(Findings.InvalidProgIds.size(), 1u);
+    EXPECT_EQ(Findings.InvalidProgIds[0].selected, 0);
+    expected += "* Invalid ProgID: Big.Prog.1\n* Invalid ProgID: Big.Prog.1, Name {K9}\n"
+                "! Registry key \"HKCR\\Big.Prog.1\" not selected: its undo would be "
+                "incomplete\n";
+    EXPECT_EQ(takeLog(), expected);
+
+    // What the snapshot does hold still comes back as it was.
+    std::string data;
+    for (const RegistryCommand &c : CurrentRollback.clsidRestore)
+        if (std::string(c.valueName) == "Full")
+            data.assign(c.data, rawDataLength(c));
+    EXPECT_EQ(data, full);
+}
+
 TEST_F(ComScanner, ProgIdsAreInvalidWhenTheirClassIsNotRegistered) {
     classes.setString("CLSID\\{E1}", "", "Registered");
     server("{E1}", "InprocServer32", files / "present.dll");

@@ -162,7 +162,8 @@ class PlantedRegistry : public RealRegistry {
         ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
         CloseHandle(file);
     }
-    static constexpr const char *PackedCode = "ED0C11A700000400080000000000031";
+    // cls(8) packed as the installer names its product key.
+    static constexpr const char *PackedCode = "ED0C11A7000000040800000000000013";
     static constexpr const char *ComponentA = "ED0C11A700000400080000000000A01";
     static constexpr const char *ComponentB = "ED0C11A700000400080000000000B01";
     void expectExactlyThePlanted();

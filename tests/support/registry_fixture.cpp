@@ -33,9 +33,39 @@ RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
     activeOverrides[root] = scratch_;
 }
 
+namespace {
+// An access list with no entries denies everything; none at all allows all.
+// The owner may always change it again.
+LONG setAccessList(HKEY key, bool denyAll) {
+    SECURITY_DESCRIPTOR descriptor;
+    ACL empty;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, denyAll ? &empty : nullptr, FALSE);
+    return RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+}
+} // namespace
+
+void RegistryOverride::lockKey(const char *keyPath) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root_, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(setAccessList(key, true), ERROR_SUCCESS);
+    RegCloseKey(key);
+    locked_.push_back(keyPath);
+}
+
 RegistryOverride::~RegistryOverride() {
     RegOverridePredefKey(root_, nullptr);
     activeOverrides.erase(root_);
+    for (const std::string &path : locked_) {
+        HKEY key;
+        if (scratch_ && RegOpenKeyExA(scratch_, path.c_str(), 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+            setAccessList(key, false);
+            RegCloseKey(key);
+        }
+    }
     if (scratch_)
         RegCloseKey(scratch_);
     if (parent_) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <windows.h>
 
 class RegistryOverride {
@@ -31,6 +32,10 @@ class RegistryOverride {
     bool read(const char *keyPath, const char *name, std::string &data, DWORD *type = nullptr) const;
     std::string readString(const char *keyPath, const char *name) const;
     DWORD readDword(const char *keyPath, const char *name) const;
+    // Creates the key when needed and denies every access to it (an empty
+    // access list), as a key of another account would; undone when the
+    // object goes, so that the scratch key can be deleted.
+    void lockKey(const char *keyPath);
 
     // The scratch key a root is redirected to now, or null.
     static HKEY activeScratch(HKEY root);
@@ -40,4 +45,5 @@ class RegistryOverride {
     HKEY parent_ = nullptr; // the real key the scratch key is in
     HKEY scratch_ = nullptr;
     std::string scratchName_;
+    std::vector<std::string> locked_;
 };
