@@ -1,6 +1,8 @@
 #include "changes/session_codec.h"
 
 #include <cstring>
+#include <iterator>
+#include <memory>
 
 const char SessionFileHeader[] = "Version 1.5.1.0";
 
@@ -91,20 +93,35 @@ void putSelectedWinIni(SessionSink &sink, const std::vector<WinIniEntry> &list) 
 
 // ---- decoding ----
 
-// Reads from a byte range; every read fails once the range is used up.
+// Reads from a byte range, or from a source through a buffer; every read
+// fails once the range is used up. `remaining` counts the bytes still to
+// come, also those not yet read from the source.
 class Reader {
   public:
-    Reader(const void *bytes, size_t size) : p_(static_cast<const uint8_t *>(bytes)), size_(size) {}
-    size_t position() const { return pos_; }
-    size_t remaining() const { return size_ - pos_; }
-    bool atEnd() const { return pos_ == size_; }
+    Reader(const void *bytes, size_t size)
+        : window_(static_cast<const uint8_t *>(bytes)), length_(size), size_(size) {}
+    Reader(SessionSource &source, size_t size)
+        : buffer_(new uint8_t[SessionReadBufferSize]), window_(buffer_.get()), size_(size),
+          source_(&source) {}
+    size_t position() const { return start_ + pos_; }
+    size_t remaining() const { return size_ - position(); }
+    // Also true where the source stops giving bytes: the file then ends
+    // there, as if only what was read had been there.
+    bool atEnd() { return pos_ == length_ && (position() == size_ || !refill()); }
 
     bool bytes(void *out, size_t count) {
         if (count > remaining())
             return false;
-        if (count)
-            memcpy(out, p_ + pos_, count);
-        pos_ += count;
+        uint8_t *to = static_cast<uint8_t *>(out);
+        while (count) {
+            if (pos_ == length_ && !refill())
+                return false;
+            size_t piece = count < length_ - pos_ ? count : length_ - pos_;
+            memcpy(to, window_ + pos_, piece);
+            pos_ += piece;
+            to += piece;
+            count -= piece;
+        }
         return true;
     }
     bool u8(uint8_t &value) { return bytes(&value, 1); }
@@ -129,9 +146,13 @@ class Reader {
         uint32_t count;
         if (!u32(count) || count > remaining())
             return false;
-        text.assign(reinterpret_cast<const char *>(p_ + pos_), count);
-        pos_ += count;
-        return true;
+        if (count <= length_ - pos_) { // the usual case: all of it in the window
+            text.assign(reinterpret_cast<const char *>(window_ + pos_), count);
+            pos_ += count;
+            return true;
+        }
+        text.resize(count);
+        return bytes(&text[0], count);
     }
     // A list count, refused when that many items of at least `minimumSize`
     // bytes cannot be in what remains.
@@ -146,31 +167,103 @@ class Reader {
             n = 0;
         return uint64_t(n) * itemSize <= remaining();
     }
+    // Appends `n` stored images of a fixed-size record, copied once each
+    // straight into the list's own room.
+    template <class Record> bool images(std::vector<Record> &list, uint32_t n) {
+        list.reserve(list.size() + n);
+        while (n) {
+            size_t whole = (length_ - pos_) / sizeof(Record);
+            if (whole == 0) { // one image across the end of the buffer
+                Record record;
+                if (!bytes(&record, sizeof record))
+                    return false;
+                list.push_back(record);
+                --n;
+                continue;
+            }
+            uint32_t take = whole < n ? uint32_t(whole) : n;
+            const uint8_t *first = window_ + pos_;
+            list.insert(list.end(), ImageIterator<Record>(first),
+                        ImageIterator<Record>(first + take * sizeof(Record)));
+            pos_ += take * sizeof(Record);
+            n -= take;
+        }
+        return true;
+    }
 
   private:
-    const uint8_t *p_;
-    size_t size_;
-    size_t pos_ = 0;
+    // Walks stored images in a byte range, giving each as a record; the
+    // list builds each element right from it, without zeroing it first.
+    template <class Record> class ImageIterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Record;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Record *;
+        using reference = Record;
+        explicit ImageIterator(const uint8_t *at) : at_(at) {}
+        Record operator*() const {
+            Record record;
+            memcpy(&record, at_, sizeof record);
+            return record;
+        }
+        ImageIterator &operator++() {
+            at_ += sizeof(Record);
+            return *this;
+        }
+        ImageIterator operator++(int) {
+            ImageIterator before = *this;
+            at_ += sizeof(Record);
+            return before;
+        }
+        bool operator==(const ImageIterator &other) const { return at_ == other.at_; }
+        bool operator!=(const ImageIterator &other) const { return at_ != other.at_; }
+
+      private:
+        const uint8_t *at_;
+    };
+
+    // The next piece of the source into the buffer. A source that gives
+    // nothing before the end cuts the file short there.
+    bool refill() {
+        if (!source_) // a whole range in memory has nothing more
+            return false;
+        start_ += length_;
+        pos_ = length_ = 0;
+        size_t wanted = size_ - start_;
+        if (wanted > SessionReadBufferSize)
+            wanted = SessionReadBufferSize;
+        length_ = wanted ? source_->read(buffer_.get(), wanted) : 0;
+        if (length_ > wanted)
+            length_ = 0;
+        if (length_ == 0)
+            size_ = start_;
+        return length_ != 0;
+    }
+
+    std::unique_ptr<uint8_t[]> buffer_;
+    const uint8_t *window_;   // the bytes at hand: the whole range, or the buffer
+    size_t length_ = 0;       // how many bytes the window holds
+    size_t pos_ = 0;          // the next byte in the window
+    size_t start_ = 0;        // where the window starts in the file
+    size_t size_;             // the size of the whole file
+    SessionSource *source_ = nullptr;
 };
 
 bool getCommands(Reader &in, std::vector<RegistryCommand> &list) {
     uint32_t n;
     if (!in.signedCount(n, sizeof(RegistryCommand)))
         return false;
-    list.resize(n);
-    for (RegistryCommand &command : list)
-        in.bytes(&command, sizeof command);
-    return true;
+    list.clear();
+    return in.images(list, n);
 }
 
 bool getFiles(Reader &in, std::vector<JunkFile> &list) {
     uint32_t n;
     if (!in.signedCount(n, sizeof(JunkFile)))
         return false;
-    list.resize(n);
-    for (JunkFile &file : list)
-        in.bytes(&file, sizeof file);
-    return true;
+    list.clear();
+    return in.images(list, n);
 }
 
 bool getBackupEntries(Reader &in, std::vector<RegistryBackupEntry> &list) {
@@ -293,11 +386,9 @@ bool headerMatches(Reader &in) {
 }
 
 template <class Session, class Decode>
-bool decodeFile(const void *bytes, size_t size, std::vector<Session> &sessions, size_t *readable,
-                Decode decode) {
+bool decodeFile(Reader &in, std::vector<Session> &sessions, size_t *readable, Decode decode) {
     if (readable)
         *readable = 0;
-    Reader in(bytes, size);
     if (!headerMatches(in))
         return false;
     while (true) {
@@ -374,10 +465,24 @@ void encodeHistorySession(const SessionTime &time, const FindingsRecord &f, Sess
 
 bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSession> &sessions,
                         size_t *readable) {
-    return decodeFile(bytes, size, sessions, readable, getRollbackSession);
+    Reader in(bytes, size);
+    return decodeFile(in, sessions, readable, getRollbackSession);
 }
 
 bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions,
                        size_t *readable) {
-    return decodeFile(bytes, size, sessions, readable, getHistorySession);
+    Reader in(bytes, size);
+    return decodeFile(in, sessions, readable, getHistorySession);
+}
+
+bool decodeRollbackFile(SessionSource &source, size_t size, std::vector<RollbackSession> &sessions,
+                        size_t *readable) {
+    Reader in(source, size);
+    return decodeFile(in, sessions, readable, getRollbackSession);
+}
+
+bool decodeHistoryFile(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable) {
+    Reader in(source, size);
+    return decodeFile(in, sessions, readable, getHistorySession);
 }

@@ -86,3 +86,24 @@ bool decodeRollbackFile(const void *bytes, size_t size, std::vector<RollbackSess
                         size_t *readable = nullptr);
 bool decodeHistoryFile(const void *bytes, size_t size, std::vector<HistorySession> &sessions,
                        size_t *readable = nullptr);
+
+// Hands out a file's bytes in order, a piece at a time.
+class SessionSource {
+  public:
+    virtual ~SessionSource() = default;
+    // Fills `buffer` with up to `count` of the next bytes; returns how many,
+    // 0 when none can be read (the file then counts as cut off there).
+    virtual size_t read(void *buffer, size_t count) = 0;
+};
+
+// The read buffer of a decode from a source: a file is never held whole in
+// memory, only its decoded records and this much of its bytes.
+const size_t SessionReadBufferSize = 1 << 20;
+
+// The same decoding for a file of `size` bytes read from `source`: the same
+// records, answer and `readable` as decoding its bytes at once (up to where
+// the source stopped giving bytes).
+bool decodeRollbackFile(SessionSource &source, size_t size,
+                        std::vector<RollbackSession> &sessions, size_t *readable = nullptr);
+bool decodeHistoryFile(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                       size_t *readable = nullptr);

@@ -104,36 +104,25 @@ SessionTime localTime() {
     return time;
 }
 
-// The whole file, or false when it cannot be opened or read. `size` is set
-// as soon as the file is open; `complete` tells whether every byte of it was
-// read.
-bool readWholeFile(const char *path, std::string &bytes, unsigned long *size, bool &complete) {
-    complete = false;
-    FileHandle file;
-    if (!file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
-        return false;
-    DWORD fileSize = GetFileSize(file.get(), nullptr);
-    if (fileSize == INVALID_FILE_SIZE)
-        fileSize = 0;
-    if (size)
-        *size = fileSize;
-    bool ok = true;
-    try {
-        bytes.resize(fileSize);
-    } catch (const std::bad_alloc &) {
-        ok = false;
-    }
-    DWORD done = 0;
-    while (ok && done < fileSize) {
+// The bytes of an open file, in pieces as the decoder asks for them.
+class FileSource : public SessionSource {
+  public:
+    explicit FileSource(HANDLE file) : file_(file) {}
+    size_t read(void *buffer, size_t count) override {
         DWORD read = 0;
-        if (!ReadFile(file.get(), &bytes[done], fileSize - done, &read, nullptr) || read == 0)
-            break; // what was read is decoded; the rest counts as cut off
-        done += read;
+        if (!ReadFile(file_, buffer, DWORD(count), &read, nullptr))
+            read = 0;
+        if (read == 0) // what was read is decoded; the rest counts as cut off
+            complete_ = false;
+        return read;
     }
-    bytes.resize(ok ? done : 0);
-    complete = ok && done == fileSize;
-    return ok;
-}
+    // Whether every read so far gave bytes.
+    bool complete() const { return complete_; }
+
+  private:
+    HANDLE file_;
+    bool complete_ = true;
+};
 
 // The language texts carry two "%s" for the file and backup names; anything
 // else in them is copied literally, so a translation cannot break the format.
@@ -250,6 +239,17 @@ void recoverSessionFile(const SessionFileNames &names, std::vector<Session> &ses
 
 namespace {
 
+// The decoders that read from a file, by names of their own.
+bool decodeRollbackStream(SessionSource &source, size_t size,
+                          std::vector<RollbackSession> &sessions, size_t *readable) {
+    return decodeRollbackFile(source, size, sessions, readable);
+}
+
+bool decodeHistoryStream(SessionSource &source, size_t size, std::vector<HistorySession> &sessions,
+                         size_t *readable) {
+    return decodeHistoryFile(source, size, sessions, readable);
+}
+
 // The decoders bound every count by the bytes left, but a file of many empty
 // items still costs a few dozen times its size in memory; a file that does
 // not fit fails to load like any other damaged file.
@@ -263,16 +263,23 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
         *fileSize = 0;
     if (readable)
         *readable = 0;
-    std::string bytes;
-    bool complete;
-    if (!readWholeFile(path, bytes, fileSize, complete))
+    FileHandle file;
+    if (!file.open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
         return false;
+    DWORD size = GetFileSize(file.get(), nullptr);
+    if (size == INVALID_FILE_SIZE)
+        size = 0;
+    if (fileSize)
+        *fileSize = size;
+    // Read through one buffer and decoded as it comes: the file's bytes are
+    // never all in memory beside the records made from them.
+    FileSource source(file.get());
     try {
-        bool whole = decode(bytes.data(), bytes.size(), sessions, readable);
+        bool whole = decode(source, size, sessions, readable);
         // Bytes that could not be read are no torn tail: nothing may be cut.
-        if (!complete && readable)
+        if (!source.complete() && readable)
             *readable = 0;
-        return whole && complete;
+        return whole && source.complete();
     } catch (const std::bad_alloc &) {
         sessions.clear();
         if (readable)
@@ -284,11 +291,11 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
 } // namespace
 
 bool loadRollbackFile(unsigned long *fileSize) {
-    return loadFile(RollbackFilePath, rollbackSessions, fileSize, nullptr, decodeRollbackFile);
+    return loadFile(RollbackFilePath, rollbackSessions, fileSize, nullptr, decodeRollbackStream);
 }
 
 bool loadHistoryFile(unsigned long *fileSize) {
-    return loadFile(HistoryFilePath, historySessions, fileSize, nullptr, decodeHistoryFile);
+    return loadFile(HistoryFilePath, historySessions, fileSize, nullptr, decodeHistoryStream);
 }
 
 bool appendRollbackSession(RollbackSession &session) {
@@ -344,9 +351,9 @@ void loadSessionFilesAtStartup() {
     unsigned long rollbackSize = 0, historySize = 0;
     size_t rollbackReadable = 0, historyReadable = 0;
     bool rollbackLoaded = loadFile(RollbackFilePath, rollbackSessions, &rollbackSize,
-                                   &rollbackReadable, decodeRollbackFile);
+                                   &rollbackReadable, decodeRollbackStream);
     bool historyLoaded = loadFile(HistoryFilePath, historySessions, &historySize,
-                                  &historyReadable, decodeHistoryFile);
+                                  &historyReadable, decodeHistoryStream);
     if (!rollbackLoaded)
         recoverSessionFile(RollbackNames, rollbackSessions, rollbackSize, rollbackReadable);
     if (!historyLoaded)

@@ -2,6 +2,8 @@
 // tables, round trips, and damaged input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "portable/session_samples.h"
 
 namespace {
@@ -247,6 +249,84 @@ TEST(SessionFiles, FileCutAtEveryPositionKeepsTheSessionsBeforeTheCut) {
                             : cut < 15            ? 0u
                                                   : 15u)
             << "cut at " << cut;
+    }
+}
+
+// Gives a file's bytes at most `piece` at a time, and none past `stop` (a
+// read that fails there).
+class PieceSource : public SessionSource {
+  public:
+    PieceSource(const std::string &bytes, size_t piece, size_t stop)
+        : bytes_(bytes), piece_(piece), stop_(stop < bytes.size() ? stop : bytes.size()) {}
+    size_t read(void *buffer, size_t count) override {
+        size_t n = std::min({count, piece_, stop_ - at_});
+        memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+  private:
+    const std::string &bytes_;
+    size_t piece_, stop_, at_ = 0;
+};
+
+// A file read through the buffer, in pieces of any size and with images
+// across the buffer's end, decodes as its bytes decode at once.
+TEST(SessionFiles, ReadingInPiecesGivesWhatReadingAtOnceGives) {
+    RollbackSession many = sampleRollback();
+    // More than the read buffer: images lie across its end.
+    many.clsidRestore.assign(SessionReadBufferSize / sizeof(RegistryCommand) + 5,
+                             sampleCommand(CommandSetValue, "Value", "data"));
+    many.winIniRun.assign(700, std::string(1500, 'w')); // texts across it too
+    const std::string rollback = rollbackFile({sampleRollback(), many, RollbackSession()});
+    const size_t pieces[] = {1, 3, 1575, 1577, 65536, SessionReadBufferSize, rollback.size()};
+    for (size_t piece : pieces) {
+        PieceSource source(rollback, piece, rollback.size());
+        std::vector<RollbackSession> read;
+        ASSERT_TRUE(decodeRollbackFile(source, rollback.size(), read)) << piece;
+        ASSERT_EQ(read.size(), 3u) << piece;
+        EXPECT_EQ(read[2].fileOffset, rollbackFile({sampleRollback(), many}).size());
+        EXPECT_EQ(rollbackFile(read), rollback) << piece;
+    }
+    std::string history = historyFile(sampleFindings(), 3);
+    PieceSource source(history, 5, history.size());
+    std::vector<HistorySession> read;
+    ASSERT_TRUE(decodeHistoryFile(source, history.size(), read));
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[2].fileOffset, 15 + 2 * (history.size() - 15) / 3);
+    EXPECT_EQ(read[1].findings.JunkFileFindings.temp[1].size, 0x100000000ull);
+}
+
+// A read that fails part way counts as the file ending there: the same
+// sessions and the same answer as a file cut at that place.
+TEST(SessionFiles, ReadFailingPartWayReadsAsAFileCutThere) {
+    const std::string rollback = rollbackFile({sampleRollback(), sampleRollback()});
+    // Every few bytes, and at each end of a record.
+    std::vector<size_t> stops = {15, rollbackFile({sampleRollback()}).size()};
+    for (size_t stop = 0; stop <= rollback.size(); stop += 5)
+        stops.push_back(stop);
+    stops.push_back(rollback.size());
+    for (size_t stop : stops) {
+        std::vector<RollbackSession> atOnce, inPieces;
+        size_t cutReadable = 1, piecesReadable = 2;
+        bool cutOk = decodeRollbackFile(rollback.data(), stop, atOnce, &cutReadable);
+        PieceSource source(rollback, 1000, stop);
+        ASSERT_EQ(decodeRollbackFile(source, rollback.size(), inPieces, &piecesReadable), cutOk)
+            << stop;
+        ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
+        ASSERT_EQ(piecesReadable, cutReadable) << stop;
+    }
+    const std::string history = historyFile(sampleFindings(), 2);
+    for (size_t stop : {size_t(0), size_t(15), 15 + (history.size() - 15) / 2, history.size(),
+                        history.size() - 1, size_t(16), size_t(400), size_t(4000)}) {
+        std::vector<HistorySession> atOnce, inPieces;
+        size_t cutReadable = 1, piecesReadable = 2;
+        bool cutOk = decodeHistoryFile(history.data(), stop, atOnce, &cutReadable);
+        PieceSource source(history, 333, stop);
+        ASSERT_EQ(decodeHistoryFile(source, history.size(), inPieces, &piecesReadable), cutOk)
+            << stop;
+        ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
+        ASSERT_EQ(piecesReadable, cutReadable) << stop;
     }
 }
 

@@ -33,6 +33,21 @@ RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
     activeOverrides[root] = scratch_;
 }
 
+HKEY OpenSharedScratch(HKEY root, const std::string &scratchName) {
+    HKEY realParentRoot = root == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    HKEY scratch = nullptr;
+    std::string path = "Software\\VantrelTests\\" + scratchName;
+    EXPECT_EQ(RegOpenKeyExA(realParentRoot, path.c_str(), 0, KEY_ALL_ACCESS, &scratch),
+              ERROR_SUCCESS)
+        << path;
+    return scratch;
+}
+
+void ShareRegistryOverride(HKEY root, HKEY scratch) {
+    EXPECT_EQ(RegOverridePredefKey(root, scratch), ERROR_SUCCESS);
+    activeOverrides[root] = scratch;
+}
+
 namespace {
 // An access list with no entries denies everything; none at all allows all.
 // The owner may always change it again.

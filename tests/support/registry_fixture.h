@@ -39,6 +39,11 @@ class RegistryOverride {
 
     // The scratch key a root is redirected to now, or null.
     static HKEY activeScratch(HKEY root);
+    // Where the scratch key lives: under "Software\\VantrelTests" of the real
+    // HKEY_CURRENT_USER (HKEY_LOCAL_MACHINE for a redirected HKEY_CURRENT_USER),
+    // with this name. Another process can redirect its root to the same key
+    // with ShareRegistryOverride.
+    const std::string &scratchName() const { return scratchName_; }
 
   private:
     HKEY root_;
@@ -47,3 +52,10 @@ class RegistryOverride {
     std::string scratchName_;
     std::vector<std::string> locked_;
 };
+
+// In another process of the test (a child it started): redirects `root` to
+// the scratch key named `scratchName` of a RegistryOverride of the parent,
+// for the rest of the process. Open the keys of every root first, then
+// redirect: a redirected HKEY_CURRENT_USER would hide the others' keys.
+HKEY OpenSharedScratch(HKEY root, const std::string &scratchName);
+void ShareRegistryOverride(HKEY root, HKEY scratch);

@@ -5,14 +5,16 @@
 // The root is redirected to a scratch key for this process
 // (RegOverridePredefKey), so the machine's own registrations are untouched.
 //
-// Usage: registry_benchmark [classes [ProgIDs [type libraries [interfaces]]]]
-//        (defaults 20000 20000 5000 20000; half of each kind is broken)
+// Usage: registry_benchmark [classes [ProgIDs [type libraries [interfaces [broken %]]]]]
+//        (defaults 20000 20000 5000 20000 50: half of each kind is broken;
+//        2 is closer to a real machine)
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <shlwapi.h>
 
@@ -45,13 +47,30 @@ std::string guid(char kind, int n) {
     return text;
 }
 
-// Even numbers are healthy, odd ones broken.
+// The share of broken registrations of each kind, in percent.
+int BrokenPercent = 50;
+
+// Spreads the broken items evenly: item i is broken when the running count
+// of broken items steps up at it, so that n items hold n * percent / 100
+// broken ones (at 50: the odd numbers).
+bool broken(int i) {
+    return (i + 1) * BrokenPercent / 100 != i * BrokenPercent / 100;
+}
+
+int brokenCount(int n) {
+    return n * BrokenPercent / 100;
+}
+
 void plant(const std::string &files, int classes, int progIds, int typeLibs, int interfaces) {
+    // The type libraries an interface may name: healthy and broken ones.
+    std::vector<int> healthyLibraries, brokenLibraries;
+    for (int i = 0; i < typeLibs; ++i)
+        (broken(i) ? brokenLibraries : healthyLibraries).push_back(i);
     for (int i = 0; i < classes; ++i) {
         std::string key = "CLSID\\" + guid('C', i);
         setString(key, "", "Benchmark class");
         char file[MAX_PATH];
-        snprintf(file, sizeof file, "%s%s%03d.dll", files.c_str(), i % 2 ? "gone" : "server",
+        snprintf(file, sizeof file, "%s%s%03d.dll", files.c_str(), broken(i) ? "gone" : "server",
                  i % 100);
         setString(key + "\\InprocServer32", "", file);
         setString(key + "\\InprocServer32", "ThreadingModel", "Both");
@@ -59,20 +78,25 @@ void plant(const std::string &files, int classes, int progIds, int typeLibs, int
     }
     for (int i = 0; i < progIds; ++i)
         setString("Bench.Prog." + std::to_string(i) + "\\CLSID", "",
-                  i % 2 ? guid('D', i) : guid('C', i % (classes ? classes : 1)));
+                  broken(i) ? guid('D', i) : guid('C', i % (classes ? classes : 1)));
     for (int i = 0; i < typeLibs; ++i) {
         char file[MAX_PATH];
-        snprintf(file, sizeof file, "%s%s%03d.tlb", files.c_str(), i % 2 ? "gone" : "library",
+        snprintf(file, sizeof file, "%s%s%03d.tlb", files.c_str(), broken(i) ? "gone" : "library",
                  i % 100);
         setString("TypeLib\\" + guid('L', i) + "\\1.0\\0\\win32", "", file);
         setString("TypeLib\\" + guid('L', i) + "\\1.0\\FLAGS", "", "0");
     }
-    for (int i = 0; i < interfaces; ++i) {
+    for (int i = 0, brokenSoFar = 0; i < interfaces; ++i) {
         std::string key = "Interface\\" + guid('I', i);
         setString(key, "", "IBenchmark");
-        // Healthy, invalid and unregistered libraries in turn.
-        int library = typeLibs ? (i % 2 ? ((i % typeLibs) | 1) : ((i % typeLibs) & ~1)) : 0;
-        setString(key + "\\TypeLib", "", i % 4 == 3 ? guid('M', i) : guid('L', library));
+        // A healthy interface names a healthy library; the broken ones name
+        // an invalid and an unregistered library in turn.
+        std::string library = guid('M', i);
+        if (!broken(i) && !healthyLibraries.empty())
+            library = guid('L', healthyLibraries[i % healthyLibraries.size()]);
+        else if (broken(i) && brokenSoFar++ % 2 == 0 && !brokenLibraries.empty())
+            library = guid('L', brokenLibraries[i % brokenLibraries.size()]);
+        setString(key + "\\TypeLib", "", library);
         setString(key + "\\TypeLib", "Version", "1.0");
     }
 }
@@ -211,6 +235,9 @@ int main(int argc, char **argv) {
     int progIds = argc > 2 ? atoi(argv[2]) : 20000;
     int typeLibs = argc > 3 ? atoi(argv[3]) : 5000;
     int interfaces = argc > 4 ? atoi(argv[4]) : 20000;
+    BrokenPercent = argc > 5 ? atoi(argv[5]) : 50;
+    if (BrokenPercent < 0 || BrokenPercent > 100)
+        BrokenPercent = 50;
 
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -240,8 +267,9 @@ int main(int argc, char **argv) {
 
     double start = now();
     plant(files, classes, progIds, typeLibs, interfaces);
-    printf("%d classes, %d ProgIDs, %d type libraries, %d interfaces planted in %.1f s\n", classes,
-           progIds, typeLibs, interfaces, now() - start);
+    printf("%d classes, %d ProgIDs, %d type libraries, %d interfaces, %d%% broken, planted in "
+           "%.1f s\n",
+           classes, progIds, typeLibs, interfaces, BrokenPercent, now() - start);
 
     // Each scan beside its baseline, in turns and three times over, keeping
     // the fastest of each: the machine's other work and the caches then
@@ -295,9 +323,17 @@ int main(int argc, char **argv) {
     DeleteFileA((std::string(ModuleDirectory) + "vantrel_log.txt").c_str());
     RemoveDirectoryA(ModuleDirectory);
 
-    // Half of the classes and libraries are broken, and every ProgID and
+    // The broken classes and libraries are found, and every ProgID and
     // interface that names a broken or missing one.
-    bool expected = Findings.InvalidClsids.size() == size_t(classes / 2) &&
-                    Findings.InvalidTypeLibs.size() == size_t(typeLibs / 2);
+    bool expected = Findings.InvalidClsids.size() == size_t(brokenCount(classes)) &&
+                    Findings.InvalidProgIds.size() == size_t(brokenCount(progIds)) &&
+                    Findings.InvalidTypeLibs.size() == size_t(brokenCount(typeLibs)) &&
+                    (typeLibs == 0 ||
+                     Findings.InvalidInterfaces.size() == size_t(brokenCount(interfaces)));
+    if (!expected)
+        printf("UNEXPECTED findings: %u classes, %u ProgIDs, %u libraries, %u interfaces "
+               "should be broken\n",
+               unsigned(brokenCount(classes)), unsigned(brokenCount(progIds)),
+               unsigned(brokenCount(typeLibs)), unsigned(brokenCount(interfaces)));
     return expected ? 0 : 1;
 }
