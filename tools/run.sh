@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds Kestrova Vantrel, installs it into a demo Wine prefix (never ~/.wine)
 # and starts it. With a display the wizard opens on it and this waits until
-# you close it; without one it runs on a virtual screen, walks the wizard
-# with the UI driver, saves a screenshot of each page and closes the program
-# again. Either way the run's log is printed at the end.
+# you close it; without one it runs on a virtual screen and walks a whole
+# check-up with the UI driver (analysis, every review page, the apply pass,
+# the report, Finish), saving a screenshot of each page. Either way the
+# report (or the end of the log) is printed at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -69,8 +70,22 @@ seed_performance_settings() {
         /v VisualFXSetting /t REG_DWORD /d 0 /f >/dev/null 2>&1
 }
 
+# A class registration whose server file is gone, and an uninstall entry of a
+# program that is gone.
+seed_registry_problems() {
+    local old='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\AcmeOldSuite'
+    wine reg add 'HKCR\CLSID\{DE30C1A5-4711-4000-8000-0000000DE30A}\InprocServer32' /ve \
+        /t REG_SZ /d 'C:\Program Files\Acme Old\acmeshell.dll' /f >/dev/null 2>&1
+    wine reg add "$old" /v DisplayName /t REG_SZ /d 'Acme Old Suite 2.1' /f >/dev/null 2>&1
+    wine reg add "$old" /v UninstallString /t REG_SZ \
+        /d 'C:\Program Files\Acme Old\uninst.exe' /f >/dev/null 2>&1
+    wine reg add "$old" /v InstallLocation /t REG_SZ /d 'C:\Program Files\Acme Old' /f \
+        >/dev/null 2>&1
+}
+
 seed_startup_programs
 seed_performance_settings
+seed_registry_problems
 source "$root/tools/vendor-service.sh"
 start_vendor_service "$build"
 trap stop_vendor_service EXIT
@@ -100,21 +115,35 @@ else
     if ui wait-frame 60; then
         # A first start asks whether to look for updates: not now.
         ui answer-box IDNO 3 >/dev/null 2>&1 || true
-        # The road a user takes so far: the introduction page, then Next to
-        # the analysis page.
+        # The whole road of a check-up: the introduction page, the analysis,
+        # every review page, the apply pass, the report and Finish.
         shot intro
         # No Internet tests on the demo's loopback connection: the analysis
         # then runs its other steps without asking anything.
         ui select-combo 1004 "No Internet connection" >/dev/null
-        if ui next && ui wait-page 102 10; then
-            ui click 1022 && ui wait-visible 1047 300 >/dev/null && sleep 0.5 && shot analysis
-            ui next && ui wait-page 114 10 && sleep 0.5 && shot files
+        if ui next && ui wait-page 102 10 && ui click 1022 &&
+            ui wait-visible 1047 300 >/dev/null; then
+            sleep 0.5 && shot analysis
+            for page in 114:files 115:internet 133:startup 116:registry 117:performance; do
+                ui next && ui wait-page "${page%%:*}" 10 || break
+                if [ "${page%%:*}" = 116 ]; then
+                    # Removing broken installations is asked for on the registry page.
+                    row=$(ui list 1050 | grep -n -i 'broken' | head -n 1 | cut -d: -f1)
+                    [ -n "$row" ] && ui check-row 1050 $((row - 1)) on
+                fi
+                sleep 0.5 && shot "${page#*:}"
+            done
+            if ui next && ui wait-page 109 10; then
+                shot optimize
+                ui click 1053 && ui wait-visible 1055 300 >/dev/null && sleep 0.5 && shot applied
+                ui next && ui wait-page 105 10 && sleep 0.5 && shot results
+                ui finish
+                # The changed settings want a restart: the demo declines it.
+                ui answer-box IDCANCEL 10 >/dev/null 2>&1 || true
+            fi
         fi
-        # The other pages cannot be reached on the road yet; show them for a look.
-        for page in 115 133 116 117 109 105 113; do
-            ui show-page "$page" && sleep 0.5 && shot "page-$page"
-        done
-        ui show-page 101 >/dev/null 2>&1 && ui cancel
+        # Whatever is still open (an interrupted road) is closed.
+        kill -0 "$program" 2>/dev/null && ui cancel >/dev/null 2>&1
     else
         echo "The wizard did not open." >&2
     fi
@@ -126,4 +155,11 @@ fi
 
 echo
 echo "== $log"
-if [ -f "$log" ]; then tr -d '\r' < "$log" | tail -n 40; else echo "(no log written)"; fi
+if [ ! -f "$log" ]; then
+    echo "(no log written)"
+elif grep -q -- '-- Final Report --' "$log"; then
+    # The report of the last check-up, as the results page showed it.
+    tr -d '\r' < "$log" | awk '/^-- Final Report --$/ { text = "" } { text = text $0 "\n" } END { printf "%s", text }'
+else
+    tr -d '\r' < "$log" | tail -n 40
+fi

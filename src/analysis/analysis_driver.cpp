@@ -4,6 +4,7 @@
 #include "base/globals.h"
 #include "base/language_file.h"
 #include "base/log.h"
+#include "changes/session_files.h"
 #include "internet/connection_steps.h"
 #include "internet/connection_tests.h"
 #include "internet/internet_settings.h"
@@ -103,6 +104,9 @@ bool runAnalysis(FindingsRecord &findings, AnalysisView &view, const AnalysisSte
     ConnectionFailed = false;
     rebootNeeded = false;
     findings.reset();
+    // The undo data of the next apply pass comes from this analysis alone: a
+    // step that is skipped this time leaves no undo records of an earlier one.
+    CurrentRollback = RollbackSession();
     LogWrite("-- Starting analysis --\n");
     const char *finished = GetText("wizAns", "defFinished");
     const char *skipped = GetText("wizAns", "defSkipped");

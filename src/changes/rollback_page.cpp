@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/language.h"
 #include "base/page_support.h"
+#include "changes/reboot.h"
 #include "changes/rollback.h"
 #include "changes/session_files.h"
 #include "resources/resource.h"
@@ -166,6 +167,9 @@ INT_PTR CALLBACK RollbackPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             SetWindowLongPtrA(page, DWLP_MSGRESULT, nextPressed(page));
             return TRUE;
         case PSN_WIZFINISH:
+            // Undone settings take effect only after a restart, too.
+            if (!ReviewMode && rebootNeeded)
+                showRebootDialog(GetParent(page));
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;
         }

@@ -245,5 +245,8 @@ void analyzeInternetSettings() {
     inputs.uploadKbps = Findings.uploadKbps;
     inputs.pingMs = Findings.pingMs;
     inputs.connectionFailed = ConnectionFailed;
+    // Undo record i belongs to change i: both lists start afresh.
+    Findings.InternetCommands.clear();
+    CurrentRollback.internetRestore.clear();
     analyzeInternetSettings(inputs, Findings.InternetCommands, CurrentRollback.internetRestore);
 }

@@ -13,11 +13,13 @@
 #include "base/globals.h"
 #include "base/language_file.h"
 #include "base/page_support.h"
+#include "changes/optimize_page.h"
 #include "changes/rollback_page.h"
 #include "internet/internet_page.h"
 #include "junk_files/files_page.h"
 #include "performance/performance_page.h"
 #include "registry_cleaner/registry_page.h"
+#include "report/results_page.h"
 #include "resources/resource.h"
 #include "startup/startup_page.h"
 #include "update/update_check.h"
@@ -40,8 +42,8 @@ const PageEntry Pages[] = {
     {IDD_STARTUP, StartupPageProc},
     {IDD_REGISTRY, RegistryPageProc},
     {IDD_PERFORMANCE, PerformancePageProc},
-    {IDD_OPTIMIZE, ReviewPageProc},
-    {IDD_RESULTS, ReviewPageProc},
+    {IDD_OPTIMIZE, OptimizePageProc},
+    {IDD_RESULTS, ResultsPageProc},
     {IDD_ROLLBACK, RollbackPageProc},
 };
 

@@ -16,3 +16,4 @@ void shellOpen(const char *address) {
 
 bool (*ProbeConnection)() = probeConnection;
 void (*OpenInBrowser)(const char *address) = shellOpen;
+BOOL(WINAPI *RestartSystem)(UINT flags, DWORD reason) = ExitWindowsEx;

@@ -4,8 +4,10 @@
 # choices (read back from the registry with `wine reg query`), the
 # point-to-point warning, the About box, Next to the analysis page, Back, and
 # Cancel; then a second start that shows the stored choices; then an analysis
-# whose startup and performance pages show what the prefix was seeded with.
-# A screenshot of each page goes into the build folder.
+# whose startup and performance pages show what the prefix was seeded with;
+# then the whole road on planted problems, from the analysis through the
+# apply pass to the report and Finish. A screenshot of each page goes into
+# the build folder.
 # Usage: wizard_walk.sh PROGRAM_DIR UIDRIVER_EXE SCREENSHOT_DIR
 # Runs in $WINEPREFIX (the test command's prefix) on $DISPLAY.
 set -uo pipefail
@@ -258,6 +260,83 @@ wine reg delete "$run_key" /v "E2E Agent" /f >/dev/null 2>&1
 cp "$install/win.ini.saved" "$win_ini"
 restore_setting "$desktop_key" MenuShowDelay "$menu_delay"
 restore_setting "$effects_key" VisualFXSetting "$visual_effects" REG_DWORD
+
+echo "== the whole road: analysis, every review page, apply, report, Finish"
+# One of every problem the program fixes, planted in the prefix.
+junk_file="$WINEPREFIX/drive_c/windows/temp/e2e-leftover.tmp"
+printf 'left over by an installer\n' > "$junk_file"
+clsid='{E2E0C1A5-0000-4000-8000-00000000E2E0}'
+wine reg add "HKCR\\CLSID\\$clsid\\InprocServer32" /ve /t REG_SZ /d 'C:\e2e-gone\gone.dll' /f >/dev/null 2>&1
+uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\E2EGone'
+wine reg add "$uninstall" /v DisplayName /t REG_SZ /d 'E2E Gone Program' /f >/dev/null 2>&1
+wine reg add "$uninstall" /v UninstallString /t REG_SZ /d 'C:\e2e-gone\uninstall.exe' /f >/dev/null 2>&1
+wine reg add "$uninstall" /v InstallLocation /t REG_SZ /d 'C:\e2e-gone' /f >/dev/null 2>&1
+wine reg add "$run_key" /v "E2E Agent" /t REG_SZ /d 'C:\e2e-wizard\agent.exe /tray' /f >/dev/null 2>&1
+metrics='HKCU\Control Panel\Desktop\WindowMetrics'
+wine reg add "$metrics" /v MinAnimate /t REG_SZ /d 1 /f >/dev/null 2>&1
+rm -f "$install/datarbk.dat" "$install/datares.dat"
+: > "$install/vantrel_log.txt"
+
+start_program
+ui wait-frame 60 >/dev/null || die "the wizard did not open for the whole road"
+shot road-intro
+ui select-combo 1004 "No Internet connection" >/dev/null || fail "choosing no connection"
+ui next && ui wait-page 102 10 || die "no analysis page"
+ui click 1022 && ui wait-visible 1047 300 >/dev/null || die "the analysis did not complete"
+shot road-analysis
+for page in 114 115 133 116 117; do
+    ui next && ui wait-page "$page" 10 || die "Next did not lead to page $page"
+    sleep 0.5
+    if [ "$page" = 116 ]; then
+        # Removing broken installations is the one thing the user has to ask for.
+        rows=$(ui list 1050)
+        broken_row=$(( $(printf '%s\n' "$rows" | grep -n 'broken' -i | head -n 1 | cut -d: -f1) - 1 ))
+        [ "$broken_row" -ge 0 ] || fail "no broken-installation row on the registry page: $rows"
+        ui check-row 1050 "$broken_row" on || fail "ticking the broken installations"
+    fi
+    shot "road-page-$page"
+done
+ui next && ui wait-page 109 10 || die "no optimize page"
+expect "no Next before the pass" "$(ui state 12324)" "visible disabled"
+shot road-optimize
+ui click 1053 || fail "Apply changes"
+ui wait-visible 1055 300 >/dev/null || die "the apply pass did not complete"
+steps=$(ui list 1025)
+for line in "Deleting temporary files" "Disabling startup programs" "Improving system performance" \
+    "Removing invalid class registrations" "Removing broken installations"; do
+    printf '%s\n' "$steps" | grep -qxF "$line" || fail "step list lacks '$line': $steps"
+done
+shot road-optimize-done
+ui next && ui wait-page 105 10 || die "Next did not lead to the results page"
+sleep 0.5
+expect "Cancel on the results page" "$(ui state 2)" "visible disabled"
+report=$(ui text 1020)
+for line in "Junk files" "E2E Agent (C:\\e2e-wizard\\agent.exe /tray)" "HKCR\\CLSID\\$clsid\\InprocServer32" \
+    "E2E Gone Program" "HKCU\\Control Panel\\Desktop\\WindowMetrics\\MinAnimate (0)"; do
+    printf '%s\n' "$report" | grep -qF "$line" || fail "report lacks '$line'"
+done
+shot road-results
+ui finish || fail "Finish"
+# Performance settings were changed: the restart is offered, and declined.
+restart=$(ui answer-box IDCANCEL 10) || fail "no restart dialog at Finish"
+expect "restart dialog" "$restart" "Kestrova Vantrel"
+wait_exit || die "the program did not end after Finish"
+
+[ -e "$junk_file" ] && fail "the junk file is still there"
+wine reg query "HKCR\\CLSID\\$clsid\\InprocServer32" >/dev/null 2>&1 && fail "the broken class is still registered"
+wine reg query "$uninstall" >/dev/null 2>&1 && fail "the broken uninstall entry is still there"
+wine reg query "$run_key" /v "E2E Agent" >/dev/null 2>&1 && fail "the blacklisted Run value is still there"
+expect "MinAnimate" "$(wine reg query "$metrics" /v MinAnimate 2>/dev/null | tr -d '\r' | awk '$1 == "MinAnimate" { print $3 }')" 0
+sessions=$(python3 "$here/tests/e2e/session_files.py" "$install/datarbk.dat" "$install/datares.dat") ||
+    fail "reading the session files: $sessions"
+expect "sessions on disk" "$(printf '%s\n' "$sessions" | head -n 1)" "rollback 1 history 1"
+for undo in "$clsid" "E2EGone" "E2E Agent" "MinAnimate"; do
+    printf '%s\n' "$sessions" | grep -qF "$undo" || fail "the rollback session has no undo data for $undo"
+done
+log_text=$(tr -d '\r' < "$install/vantrel_log.txt")
+printf '%s\n' "$log_text" | grep -qxF -- "-- Final Report --" || fail "the log has no report"
+printf '%s\n' "$log_text" | grep -qxF "E2E Gone Program" || fail "the log's report lacks the removed program"
+wine reg delete "$metrics" /v MinAnimate /f >/dev/null 2>&1
 
 stop_program
 if [ "$failures" -gt 0 ]; then

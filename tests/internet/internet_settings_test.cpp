@@ -412,10 +412,19 @@ TEST(InternetSettings, TheAnalysisStepFillsFindingsAndTheRollbackRecord) {
     Findings.pingMs = 0;
     MaxRateChoice = 1;
     ConnectionFailed = true;
-    CurrentRollback.internetRestore.assign(1, emptyCommand()); // only appended to
+    // Undo records of an earlier analysis are not carried over: undo i
+    // belongs to change i.
+    CurrentRollback.internetRestore.assign(1, emptyCommand());
+    Findings.InternetCommands.assign(1, emptyCommand());
     analyzeInternetSettings();
     EXPECT_FALSE(Findings.InternetCommands.empty());
-    EXPECT_EQ(CurrentRollback.internetRestore.size(), Findings.InternetCommands.size() + 1);
+    ASSERT_EQ(CurrentRollback.internetRestore.size(), Findings.InternetCommands.size());
+    for (size_t i = 0; i < Findings.InternetCommands.size(); ++i) {
+        EXPECT_STREQ(CurrentRollback.internetRestore[i].keyPath,
+                     Findings.InternetCommands[i].keyPath);
+        EXPECT_STREQ(CurrentRollback.internetRestore[i].valueName,
+                     Findings.InternetCommands[i].valueName);
+    }
 
     // A cancelled analysis examines nothing more.
     Findings.reset();

@@ -1,0 +1,292 @@
+#include "changes/apply_pass.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "analysis/analysis_driver.h"
+#include "base/globals.h"
+#include "base/handles.h"
+#include "base/language_file.h"
+#include "base/log.h"
+#include "base/registry_value.h"
+#include "changes/change_operations.h"
+#include "changes/session_files.h"
+#include "junk_files/recycle_bin.h"
+#include "registry_cleaner/broken_installations.h"
+#include "resources/resource.h"
+#include "startup/startup_entries.h"
+
+namespace {
+
+const char Section[] = "wizOptimize";
+
+template <class List> bool anySelected(const List &list) {
+    for (const auto &item : list)
+        if (item.selected)
+            return true;
+    return false;
+}
+
+// A key path without its trailing backslashes, for comparing.
+std::string trimmedKey(const char *keyPath) {
+    std::string key(keyPath);
+    while (!key.empty() && key.back() == '\\')
+        key.pop_back();
+    return key;
+}
+
+bool sameSetting(const RegistryCommand &a, const RegistryCommand &b) {
+    return a.hive == b.hive && lstrcmpiA(trimmedKey(a.keyPath).c_str(),
+                                         trimmedKey(b.keyPath).c_str()) == 0 &&
+           lstrcmpiA(a.valueName, b.valueName) == 0;
+}
+
+// `inner` is `outer` or lies below it.
+bool keyWithin(const RegistryCommand &inner, const RegistryCommand &outer) {
+    if (inner.hive != outer.hive)
+        return false;
+    std::string in = trimmedKey(inner.keyPath), out = trimmedKey(outer.keyPath);
+    if (in.size() < out.size())
+        return false;
+    if (in.size() > out.size() && in[out.size()] != '\\')
+        return false;
+    return lstrcmpiA(in.substr(0, out.size()).c_str(), out.c_str()) == 0;
+}
+
+void followSettings(const std::vector<RegistryCommand> &changes, bool allowed,
+                    std::vector<RegistryCommand> &undo) {
+    for (RegistryCommand &u : undo) {
+        bool changed = false;
+        for (const RegistryCommand &c : changes)
+            if (c.selected && sameSetting(c, u)) {
+                changed = true;
+                break;
+            }
+        u.selected = allowed && changed ? 1 : 0;
+    }
+}
+
+void followKeys(const std::vector<RegistryCommand> &findings,
+                std::vector<RegistryCommand> &snapshots) {
+    for (RegistryCommand &s : snapshots) {
+        bool deleted = false;
+        for (const RegistryCommand &f : findings)
+            if (f.selected && keyWithin(s, f)) {
+                deleted = true;
+                break;
+            }
+        s.selected = deleted ? 1 : 0;
+    }
+}
+
+bool keyMissing(HKEY hive, const char *keyPath) {
+    RegKey key;
+    return key.open(hive, keyPath) == ERROR_FILE_NOT_FOUND;
+}
+
+// Copies one key tree into `backup`. False when the key is there but could
+// not be read whole: deleting it would lose what the copy lacks.
+bool saveTree(HKEY hive, const std::string &keyPath, std::vector<RegistryBackupEntry> &backup) {
+    return backupKeyTree(hive, keyPath.c_str(), backup) || keyMissing(hive, keyPath.c_str());
+}
+
+// Step 2: the registrations of each broken installation that the pass
+// removes. A record whose keys cannot all be copied is left alone.
+void saveBrokenInstallations(BrokenProgramList &broken, RollbackSession &session) {
+    session.brokenInstallBackup.clear();
+    std::vector<RegistryBackupEntry> &backup = session.brokenInstallBackup;
+    for (InstalledProgram &program : broken.programs) {
+        // Only broken records are ever removed; a valid one is never touched.
+        if (program.valid)
+            program.selected = false;
+        if (!program.selected)
+            continue;
+        size_t start = backup.size();
+        bool whole = saveTree(HKEY_LOCAL_MACHINE,
+                              std::string(UninstallKeyPath) + "\\" + program.keyName, backup);
+        if (program.isWindowsInstaller && !program.productCode.empty()) {
+            const std::string &code = program.productCode;
+            whole = saveTree(HKEY_LOCAL_MACHINE, program.userDataKeyPath, backup) && whole;
+            whole = saveTree(HKEY_CLASSES_ROOT, "Installer\\Products\\" + code, backup) && whole;
+            whole = saveTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\Installer\\Products\\" + code,
+                             backup) &&
+                    whole;
+            auto components = broken.InstallerComponents.find(code);
+            if (components != broken.InstallerComponents.end())
+                for (const ComponentEntry &entry : components->second)
+                    whole = saveTree(HKEY_LOCAL_MACHINE, entry.componentKeyPath, backup) && whole;
+        }
+        if (!whole) {
+            LogWrite("! Broken installation \"%s\" left alone: its registry keys could not be "
+                     "saved\n",
+                     program.displayName.c_str());
+            program.selected = false;
+            backup.resize(start);
+        }
+    }
+}
+
+// Step 3: what undoes the startup removals. A shortcut whose content cannot
+// be read is not deleted, since it could not be put back.
+void saveStartup(StartupLists &startup, RollbackSession &session) {
+    saveStartupUndo(startup, session);
+    bool skipped = false;
+    for (std::vector<StartupEntry> *list : {&startup.LocalSMEntries, &startup.CommonSMEntries})
+        for (StartupEntry &entry : *list) {
+            if (!entry.selected)
+                continue;
+            for (const SavedFile &saved : session.startupFiles)
+                if (saved.path == entry.name && saved.content.empty()) {
+                    LogWrite("! Startup file \"%s\" left alone: it could not be saved\n",
+                             entry.name.c_str());
+                    entry.selected = false;
+                    skipped = true;
+                    break;
+                }
+        }
+    if (skipped)
+        saveStartupUndo(startup, session);
+}
+
+// After a session that could not be recorded: nothing is changed, and the
+// findings say so to the report and the history.
+void clearSelections(FindingsRecord &findings) {
+    for (std::vector<JunkFile> *list :
+         {&findings.JunkFileFindings.temp, &findings.JunkFileFindings.cache,
+          &findings.JunkFileFindings.recbin})
+        for (JunkFile &file : *list)
+            file.selected = 0;
+    findings.ApplyInternetSettings = false;
+    for (std::vector<RegistryCommand> *list :
+         {&findings.InternetCommands, &findings.InvalidClsids, &findings.InvalidProgIds,
+          &findings.InvalidTypeLibs, &findings.InvalidInterfaces, &findings.PerformanceCommands})
+        for (RegistryCommand &command : *list)
+            command.selected = 0;
+    StartupLists &startup = findings.StartupFindings;
+    for (const StartupRegistryList &place : StartupRegistryLists)
+        for (StartupEntry &entry : startup.*place.list)
+            entry.selected = false;
+    for (std::vector<StartupEntry> *list : {&startup.LocalSMEntries, &startup.CommonSMEntries})
+        for (StartupEntry &entry : *list)
+            entry.selected = false;
+    for (std::vector<WinIniEntry> *list : {&startup.WinIniRunEntries, &startup.WinIniLoadEntries})
+        for (WinIniEntry &entry : *list)
+            entry.selected = false;
+    for (InstalledProgram &program : findings.BrokenPrograms.programs)
+        program.selected = false;
+}
+
+ProgressTarget *announce(ApplyView &view, const char *key) {
+    return view.announceStep(GetText(Section, key));
+}
+
+void runCommands(ApplyView &view, const char *key, std::vector<RegistryCommand> &commands) {
+    if (anySelected(commands))
+        executeCommandList(commands, announce(view, key));
+}
+
+// The optimize page's step list and progress bar.
+class StepListView : public ApplyView {
+  public:
+    explicit StepListView(HWND page) : page_(page), bar_(GetDlgItem(page, IDC_PROGRESS)) {}
+    ProgressTarget *announceStep(const std::string &text) override {
+        HWND list = GetDlgItem(page_, IDC_APPLY_STEPS);
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+        return &bar_;
+    }
+
+  private:
+    HWND page_;
+    ProgressBar bar_;
+};
+
+} // namespace
+
+void selectUndoForChanges(const FindingsRecord &findings, RollbackSession &session) {
+    followSettings(findings.InternetCommands, findings.ApplyInternetSettings,
+                   session.internetRestore);
+    followSettings(findings.PerformanceCommands, true, session.performanceRestore);
+    followKeys(findings.InvalidClsids, session.clsidRestore);
+    followKeys(findings.InvalidProgIds, session.progIdRestore);
+    followKeys(findings.InvalidTypeLibs, session.typeLibRestore);
+    followKeys(findings.InvalidInterfaces, session.interfaceRestore);
+}
+
+bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView &view) {
+    LogWrite("-- Applying changes --\n");
+    BrokenProgramList &broken = findings.BrokenPrograms;
+    // The registrations are copied only when they are going to be removed:
+    // a rollback writes back every copy it holds.
+    if (broken.RemoveBrokenPrograms)
+        saveBrokenInstallations(broken, session);
+    else
+        session.brokenInstallBackup.clear();
+    saveStartup(findings.StartupFindings, session);
+    rebootNeeded = anySelected(findings.InternetCommands) ||
+                   anySelected(findings.PerformanceCommands);
+    session.rebootNeeded = rebootNeeded ? 1 : 0;
+    selectUndoForChanges(findings, session);
+
+    if (!appendRollbackSession(session)) {
+        LogWrite("! The rollback file \"%s\" could not be written: no changes made\n",
+                 RollbackFilePath);
+        clearSelections(findings);
+        rebootNeeded = false;
+        LogWrite("-- No changes made --\n");
+        return false;
+    }
+
+    JunkFileLists &junk = findings.JunkFileFindings;
+    if (anySelected(junk.temp))
+        deleteJunkFiles(junk.temp, announce(view, "Removing_temporary_files"));
+    if (anySelected(junk.cache))
+        deleteJunkFiles(junk.cache, announce(view, "Removing_Internet_cache"));
+    for (JunkFile &bin : junk.recbin) {
+        if (!bin.selected)
+            continue;
+        char line[1024];
+        snprintf(line, sizeof line, "%s %s", GetText(Section, "Cleaning_Recycle_Bin_on"),
+                 bin.path);
+        view.announceStep(line);
+        bin.deleted = RecycleBin.empty(bin.path) ? 1 : 0;
+    }
+    // Like every other area, the Internet step shows only when it changes
+    // something: the switch on and at least one change selected.
+    if (findings.ApplyInternetSettings)
+        runCommands(view, "Changing_internet_connection_settings", findings.InternetCommands);
+    if (!noStartupEntrySelected(findings.StartupFindings))
+        disableStartupEntries(findings.StartupFindings,
+                              announce(view, "RemovingStartupPrograms"));
+    runCommands(view, "Improving_system_performance", findings.PerformanceCommands);
+    runCommands(view, "DeletingCLSIDs", findings.InvalidClsids);
+    runCommands(view, "DeletingProgIDs", findings.InvalidProgIds);
+    runCommands(view, "DeletingTypeLibs", findings.InvalidTypeLibs);
+    runCommands(view, "DeletingInterfaces", findings.InvalidInterfaces);
+    if (broken.RemoveBrokenPrograms && anySelected(broken.programs))
+        removeBrokenInstallations(broken, announce(view, "RemovingBrokenPrograms"));
+    LogWrite("-- Changes complete --\n");
+    return true;
+}
+
+DWORD WINAPI applyWorker(void *argument) {
+    FindingsRecord &findings = *static_cast<FindingsRecord *>(argument);
+    HWND page = static_cast<HWND>(findings.reportWindow);
+    // The shell's recycle-bin calls want COM on the calling thread.
+    HRESULT com = CoInitialize(nullptr);
+    StepListView view(page);
+    bool recorded = runApplyPass(findings, CurrentRollback, view);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    PostMessageA(page, WorkerDoneMessage, recorded ? 1 : 0, 0);
+    return 0;
+}
+
+bool startApplyPass(HWND page) {
+    if (ApplyThread)
+        CloseHandle(ApplyThread); // a pass that finished earlier in this run
+    Findings.reportWindow = page;
+    ApplyThread = CreateThread(nullptr, 0, applyWorker, &Findings, 0, nullptr);
+    return ApplyThread != nullptr;
+}

@@ -1,0 +1,414 @@
+// The apply pass against the real registry and files of the test prefix: the
+// undo data on disk before the first change, the areas in their order with
+// their step lines, and nothing changed when the undo data cannot be written.
+#include <functional>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "analysis/analysis_driver.h"
+#include "base/globals.h"
+#include "base/language_file.h"
+#include "changes/apply_pass.h"
+#include "changes/change_operations.h"
+#include "changes/session_files.h"
+#include "internet/internet_settings.h"
+#include "performance/performance_settings.h"
+#include "junk_files/recycle_bin.h"
+#include "support/captured_log.h"
+#include "support/english_texts.h"
+#include "support/registry_fixture.h"
+#include "support/scratch_folder.h"
+#include "support/test_paths.h"
+
+namespace {
+
+struct RecordingProgress : ProgressTarget {
+    void setRange(int maximum) override {
+        if (onRange)
+            onRange();
+        calls.push_back("range " + std::to_string(maximum));
+    }
+    void setPosition(int position) override { calls.push_back(std::to_string(position)); }
+    std::vector<std::string> calls;
+    std::function<void()> onRange;
+};
+
+struct RecordingView : ApplyView {
+    ProgressTarget *announceStep(const std::string &text) override {
+        lines.push_back(text);
+        return &progress;
+    }
+    std::vector<std::string> lines;
+    RecordingProgress progress;
+};
+
+RegistryCommand setting(uint32_t hive, const char *keyPath, const char *name, const char *data,
+                        uint8_t selected = 1) {
+    RegistryCommand c = emptyCommand();
+    c.selected = selected;
+    c.command = CommandSetValue;
+    c.hive = hive;
+    setField(c.keyPath, keyPath);
+    setField(c.valueName, name);
+    setField(c.data, data);
+    c.valueType = REG_SZ;
+    return c;
+}
+
+RegistryCommand deletion(uint32_t hive, const char *keyPath, const char *name) {
+    RegistryCommand c = setting(hive, keyPath, name, "");
+    c.command = CommandDeleteValue;
+    return c;
+}
+
+JunkFile junk(const std::string &path, bool selected = true) {
+    JunkFile file = emptyJunkFile();
+    file.selected = selected ? 1 : 0;
+    setField(file.path, path.c_str());
+    return file;
+}
+
+// The program folder, and with it both session files, in a scratch folder;
+// the registry roots the pass may touch are the test's own.
+class ApplyPassTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(UseEnglishTexts());
+        strcpy(ModuleDirectory, folder.path().c_str());
+        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
+        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
+        rollbackSessions.clear();
+        historySessions.clear();
+        rebootNeeded = false;
+        RecycleBin = SystemRecycleBin;
+    }
+    void TearDown() override { RecycleBin = SystemRecycleBin; }
+
+    // The sessions the rollback file holds now.
+    std::vector<RollbackSession> rollbackFile() {
+        std::vector<RollbackSession> saved = rollbackSessions, loaded;
+        loadRollbackFile();
+        loaded = rollbackSessions;
+        rollbackSessions = saved;
+        return loaded;
+    }
+
+    ScratchFolder folder;
+    ScratchFolder files;
+    RegistryOverride machine{HKEY_LOCAL_MACHINE};
+    RegistryOverride user{HKEY_CURRENT_USER};
+    CapturedLog log;
+    FindingsRecord findings;
+    RollbackSession session;
+    RecordingView view;
+};
+
+TEST_F(ApplyPassTest, NothingSelectedWritesAnEmptySessionBetweenTheTwoLogLines) {
+    findings.InternetCommands.push_back(setting(HiveLocalMachine, "Software\\Net", "A", "1", 0));
+    findings.JunkFileFindings.temp.push_back(junk(files.write("keep.tmp", "x"), false));
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(log.take(), "-- Applying changes --\n-- Changes complete --\n");
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_FALSE(rebootNeeded);
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rebootNeeded, 0);
+    EXPECT_EQ(saved[0].internetRestore.size(), 0u);
+    EXPECT_EQ(saved[0].startupBackup.size(), 0u);
+    EXPECT_EQ(saved[0].brokenInstallBackup.size(), 0u);
+    EXPECT_TRUE(FileExists(files / "keep.tmp"));
+}
+
+TEST_F(ApplyPassTest, PerformanceSettingsAloneAreOneStepAndNeedARestart) {
+    const char *key = "Control Panel\\Desktop";
+    user.setString(key, "Old", "was");
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, key, "Old", "0"));
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, key, "New", "1"));
+    session.performanceRestore.push_back(setting(HiveCurrentUser, key, "Old", "was"));
+    session.performanceRestore.push_back(deletion(HiveCurrentUser, key, "New"));
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(view.lines, std::vector<std::string>{"Improving system performance"});
+    EXPECT_EQ(view.progress.calls, (std::vector<std::string>{"range 2", "0", "1", "2"}));
+    EXPECT_TRUE(rebootNeeded);
+    EXPECT_EQ(user.readString(key, "Old"), "0");
+    EXPECT_EQ(user.readString(key, "New"), "1");
+    EXPECT_EQ(findings.PerformanceCommands[0].selected, 1) << "the outcome";
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rebootNeeded, 1);
+    ASSERT_EQ(saved[0].performanceRestore.size(), 2u);
+    EXPECT_STREQ(saved[0].performanceRestore[0].data, "was");
+    EXPECT_EQ(saved[0].performanceRestore[1].command, CommandDeleteValue);
+}
+
+TEST_F(ApplyPassTest, InternetChangesWithTheSwitchOffChangeNothingButAskForARestart) {
+    findings.ApplyInternetSettings = false;
+    findings.InternetCommands.push_back(setting(HiveLocalMachine, "Software\\Net", "A", "1"));
+    session.internetRestore.push_back(deletion(HiveLocalMachine, "Software\\Net", "A"));
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_FALSE(machine.valueExists("Software\\Net", "A"));
+    EXPECT_TRUE(rebootNeeded);
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rebootNeeded, 1);
+    ASSERT_EQ(saved[0].internetRestore.size(), 1u);
+    EXPECT_EQ(saved[0].internetRestore[0].selected, 0) << "nothing to undo";
+}
+
+std::vector<std::string> emptiedBins;
+bool recordEmpty(const char *root) {
+    emptiedBins.push_back(root);
+    return std::string(root) == "C:\\";
+}
+bool noQuery(const char *, RecycleBinInfo &) {
+    return false;
+}
+
+TEST_F(ApplyPassTest, EachSelectedRecycleBinHasItsOwnLine) {
+    emptiedBins.clear();
+    RecycleBin = RecycleBinShell{noQuery, recordEmpty};
+    findings.JunkFileFindings.recbin = {junk("C:\\"), junk("E:\\", false), junk("G:\\")};
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"Emptying the Recycle Bin on drive C:\\",
+                                                    "Emptying the Recycle Bin on drive G:\\"}));
+    EXPECT_EQ(emptiedBins, (std::vector<std::string>{"C:\\", "G:\\"}));
+    EXPECT_TRUE(view.progress.calls.empty()) << "the bins use no progress bar";
+    EXPECT_EQ(findings.JunkFileFindings.recbin[0].deleted, 1);
+    EXPECT_EQ(findings.JunkFileFindings.recbin[1].deleted, 0);
+    EXPECT_EQ(findings.JunkFileFindings.recbin[2].deleted, 0) << "the shell failed on G:";
+}
+
+TEST_F(ApplyPassTest, TheUndoDataIsOnDiskBeforeTheFirstFileIsDeleted) {
+    std::string first = files.write("first.tmp", "1"), second = files.write("second.tmp", "2");
+    findings.JunkFileFindings.temp = {junk(first), junk(second)};
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, "Software\\P", "V", "1"));
+    session.performanceRestore.push_back(deletion(HiveCurrentUser, "Software\\P", "V"));
+    bool fileThere = false;
+    size_t sessionsOnDisk = 0;
+    view.progress.onRange = [&] {
+        if (view.lines.size() != 1)
+            return;
+        fileThere = FileExists(first);
+        sessionsOnDisk = rollbackFile().size();
+    };
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_TRUE(fileThere) << "observed before the deletion";
+    EXPECT_EQ(sessionsOnDisk, 1u);
+    EXPECT_FALSE(FileExists(first));
+    EXPECT_FALSE(FileExists(second));
+    EXPECT_EQ(findings.JunkFileFindings.temp[1].deleted, 1);
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"Deleting temporary files",
+                                                    "Improving system performance"}));
+}
+
+// The pass must not change what it could not undo.
+TEST_F(ApplyPassTest, ARollbackFileThatCannotBeWrittenStopsEveryChange) {
+    HANDLE held = INVALID_HANDLE_VALUE;
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &path)> block;
+    };
+    const Case cases[] = {
+        {"a folder in the file's place",
+         [](const std::string &path) { CreateDirectoryA(path.c_str(), nullptr); }},
+        {"a file another program holds open",
+         [&](const std::string &path) {
+             held = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder program;
+        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat",
+                 program.path().c_str());
+        c.block(RollbackFilePath);
+        FindingsRecord findings;
+        RollbackSession session;
+        RecordingView view;
+        std::string file = files.write("junk.tmp", "x");
+        findings.JunkFileFindings.temp.push_back(junk(file));
+        findings.PerformanceCommands.push_back(setting(HiveCurrentUser, "Software\\P", "V", "1"));
+        findings.InvalidClsids.push_back(setting(HiveClassesRoot, "CLSID\\{1}", "", ""));
+        findings.StartupFindings.CURun.push_back({true, "Tool", "tool.exe"});
+        user.setString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", "tool.exe");
+        rebootNeeded = true;
+
+        EXPECT_FALSE(runApplyPass(findings, session, view));
+
+        EXPECT_TRUE(FileExists(file));
+        EXPECT_FALSE(user.valueExists("Software\\P", "V"));
+        EXPECT_TRUE(user.valueExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool"));
+        EXPECT_TRUE(view.lines.empty());
+        EXPECT_FALSE(rebootNeeded);
+        EXPECT_TRUE(rollbackSessions.empty());
+        // The findings now say that nothing was done, for the report and history.
+        EXPECT_EQ(findings.JunkFileFindings.temp[0].selected, 0);
+        EXPECT_EQ(findings.PerformanceCommands[0].selected, 0);
+        EXPECT_EQ(findings.InvalidClsids[0].selected, 0);
+        EXPECT_FALSE(findings.StartupFindings.CURun[0].selected);
+        EXPECT_FALSE(findings.ApplyInternetSettings);
+        std::string lines = log.take();
+        EXPECT_NE(lines.find(std::string("! The rollback file \"") + RollbackFilePath +
+                             "\" could not be written: no changes made\n"),
+                  std::string::npos)
+            << lines;
+        EXPECT_EQ(lines.find("-- Changes complete --"), std::string::npos);
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+    }
+}
+
+TEST_F(ApplyPassTest, BrokenInstallationsAreCopiedOnlyWhenTheyAreRemoved) {
+    const char *uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gone";
+    machine.setString(uninstall, "DisplayName", "Gone");
+    InstalledProgram gone;
+    gone.valid = false;
+    gone.selected = true;
+    gone.keyName = "Gone";
+    gone.displayName = "Gone";
+    findings.BrokenPrograms.programs.push_back(gone);
+
+    findings.BrokenPrograms.RemoveBrokenPrograms = false;
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+    EXPECT_TRUE(machine.keyExists(uninstall));
+    EXPECT_TRUE(session.brokenInstallBackup.empty()) << "a rollback must not write it back";
+
+    findings.BrokenPrograms.RemoveBrokenPrograms = true;
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+    EXPECT_FALSE(machine.keyExists(uninstall));
+    EXPECT_EQ(view.lines, std::vector<std::string>{"Removing broken installations"});
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(saved[1].brokenInstallBackup.size(), 2u);
+    EXPECT_EQ(saved[1].brokenInstallBackup[1].valueName, "DisplayName");
+
+    restoreBackupEntries(saved[1].brokenInstallBackup);
+    EXPECT_EQ(machine.readString(uninstall, "DisplayName"), "Gone");
+}
+
+TEST(SelectUndoForChanges, EachUndoRecordFollowsItsChange) {
+    FindingsRecord findings;
+    RollbackSession session;
+    findings.InternetCommands = {setting(HiveLocalMachine, "Net", "A", "1", 1),
+                                 setting(HiveLocalMachine, "Net", "B", "1", 0)};
+    session.internetRestore = {deletion(HiveLocalMachine, "Net", "A"),
+                               deletion(HiveLocalMachine, "Net", "B")};
+    findings.PerformanceCommands = {setting(HiveCurrentUser, "Perf", "X", "1", 0),
+                                    setting(HiveCurrentUser, "Perf\\", "Y", "1", 1)};
+    session.performanceRestore = {setting(HiveCurrentUser, "Perf", "X", "old"),
+                                  setting(HiveCurrentUser, "perf", "y", "old", 0)};
+    // Two findings: one ticked, one not; their snapshots cover their subkeys.
+    RegistryCommand ticked = setting(HiveClassesRoot, "CLSID\\{A}\\InprocServer32", "", "", 1);
+    RegistryCommand unticked = setting(HiveClassesRoot, "CLSID\\{B}\\InprocServer32", "", "", 0);
+    ticked.command = unticked.command = CommandDeleteKeyTree;
+    findings.InvalidClsids = {ticked, unticked};
+    session.clsidRestore = {setting(HiveClassesRoot, "CLSID\\{A}\\InprocServer32", "", "a.dll"),
+                            setting(HiveClassesRoot, "CLSID\\{A}\\InprocServer32\\Sub", "", "s"),
+                            setting(HiveClassesRoot, "CLSID\\{A}\\InprocServer32x", "", "x"),
+                            setting(HiveClassesRoot, "CLSID\\{B}\\InprocServer32", "", "b.dll")};
+
+    selectUndoForChanges(findings, session);
+    EXPECT_EQ(session.internetRestore[0].selected, 1);
+    EXPECT_EQ(session.internetRestore[1].selected, 0);
+    EXPECT_EQ(session.performanceRestore[0].selected, 0);
+    EXPECT_EQ(session.performanceRestore[1].selected, 1) << "names and paths ignore case";
+    EXPECT_EQ(session.clsidRestore[0].selected, 1);
+    EXPECT_EQ(session.clsidRestore[1].selected, 1);
+    EXPECT_EQ(session.clsidRestore[2].selected, 0) << "a sibling key, not a subkey";
+    EXPECT_EQ(session.clsidRestore[3].selected, 0);
+
+    findings.ApplyInternetSettings = false;
+    selectUndoForChanges(findings, session);
+    EXPECT_EQ(session.internetRestore[0].selected, 0) << "the Internet box is off";
+}
+
+struct SilentAnalysis : AnalysisView {
+    int addStepRow(const char *) override { return 0; }
+    void setStepStatus(int, const char *) override {}
+    void showConnectionError(const char *) override {}
+    void finished() override {}
+};
+
+void nothing(FindingsRecord &) {}
+void nothingStartup(StartupLists &) {}
+void nothingBroken(BrokenProgramList &) {}
+void noScan() {}
+bool noDownload(int &) {
+    return false;
+}
+int noPing() {
+    return 0;
+}
+
+// Two analyses in one run, one proposal of each settings list unticked, the
+// pass, then a later value of the user's own in the unticked places: undoing
+// the session puts back only what the pass changed.
+TEST_F(ApplyPassTest, RollingBackUndoesOnlyTheAppliedChanges) {
+    const AnalysisSteps steps = {nothing,      nothing,        nothing,   noDownload,
+                                 noPing,       static_cast<void (*)()>(analyzeInternetSettings), nothingStartup,
+                                 noScan,       noScan,         noScan,    noScan,
+                                 nothingBroken, analyzePerformanceSettings};
+    Findings = FindingsRecord();
+    Findings.ConnectionType = 1;
+    CurrentRollback = RollbackSession();
+    SilentAnalysis silent;
+    ASSERT_TRUE(runAnalysis(Findings, silent, steps));
+    ASSERT_TRUE(runAnalysis(Findings, silent, steps));
+    ASSERT_GE(Findings.InternetCommands.size(), 2u);
+    ASSERT_GE(Findings.PerformanceCommands.size(), 2u);
+    EXPECT_EQ(CurrentRollback.internetRestore.size(), Findings.InternetCommands.size());
+    EXPECT_EQ(CurrentRollback.performanceRestore.size(), Findings.PerformanceCommands.size());
+
+    RegistryCommand skippedNet = Findings.InternetCommands[0];
+    RegistryCommand skippedPerf = Findings.PerformanceCommands[0];
+    Findings.InternetCommands[0].selected = 0;
+    Findings.PerformanceCommands[0].selected = 0;
+    ASSERT_TRUE(runApplyPass(Findings, CurrentRollback, view));
+    RegistryCommand appliedNet = Findings.InternetCommands[1];
+    RegistryCommand appliedPerf = Findings.PerformanceCommands[1];
+    ASSERT_EQ(appliedNet.selected, 1);
+    ASSERT_EQ(appliedPerf.selected, 1);
+
+    auto present = [&](const RegistryCommand &c) {
+        RegistryOverride &r = c.hive == HiveLocalMachine ? machine : user;
+        return r.valueExists(c.keyPath, c.valueName);
+    };
+    auto plant = [&](const RegistryCommand &c) {
+        RegistryOverride &r = c.hive == HiveLocalMachine ? machine : user;
+        r.setString(c.keyPath, c.valueName, "mine");
+    };
+    ASSERT_FALSE(present(skippedNet));
+    ASSERT_TRUE(present(appliedNet));
+    plant(skippedNet);
+    plant(skippedPerf);
+
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 1u);
+    for (std::vector<RegistryCommand> *list :
+         {&saved[0].internetRestore, &saved[0].performanceRestore})
+        executeCommandList(*list, nullptr);
+
+    EXPECT_FALSE(present(appliedNet)) << appliedNet.valueName;
+    EXPECT_FALSE(present(appliedPerf)) << appliedPerf.valueName;
+    RegistryOverride &netRoot = skippedNet.hive == HiveLocalMachine ? machine : user;
+    RegistryOverride &perfRoot = skippedPerf.hive == HiveLocalMachine ? machine : user;
+    EXPECT_EQ(netRoot.readString(skippedNet.keyPath, skippedNet.valueName), "mine");
+    EXPECT_EQ(perfRoot.readString(skippedPerf.keyPath, skippedPerf.valueName), "mine");
+    Findings = FindingsRecord();
+    CurrentRollback = RollbackSession();
+}
+
+} // namespace
