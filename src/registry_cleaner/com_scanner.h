@@ -32,6 +32,7 @@ class NameIndex {
 
   private:
     std::unordered_set<std::string> names_;
+    mutable std::string probe_; // the folded name of the last look-up
 };
 
 // `classes` is the CLSID key; true when the class `guid` is invalid, with
