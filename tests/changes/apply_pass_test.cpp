@@ -16,6 +16,7 @@
 #include "junk_files/recycle_bin.h"
 #include "support/captured_log.h"
 #include "support/english_texts.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
