@@ -338,13 +338,30 @@ void addEndpoints(httplib::Server &server, const Options &options) {
     });
 }
 
+// A decoded request text as it goes into the log: control characters
+// (a line break above all) written as "\xHH", so that no request can end
+// its line and forge another.
+std::string logText(const std::string &text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            shown += escape;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 void logRequest(const httplib::Request &q, const httplib::Response &r) {
     std::string query;
     for (const auto &p : q.params)
-        query += (query.empty() ? "?" : "&") + p.first + "=" + p.second;
+        query += (query.empty() ? "?" : "&") + logText(p.first) + "=" + logText(p.second);
     std::lock_guard<std::mutex> lock(LogMutex);
-    std::fprintf(stderr, "%s %s %s%s %d %zu\n", q.remote_addr.c_str(), q.method.c_str(),
-                 q.path.c_str(), query.c_str(), r.status,
+    std::fprintf(stderr, "%s %s %s%s %d %zu\n", q.remote_addr.c_str(), logText(q.method).c_str(),
+                 logText(q.path).c_str(), query.c_str(), r.status,
                  r.content_length_ ? r.content_length_ : r.body.size());
     std::fflush(stderr);
 }

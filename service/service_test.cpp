@@ -137,6 +137,28 @@ TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     EXPECT_NE(log.find("stopped\n"), std::string::npos) << log;
 }
 
+// Decoded query values and paths go into the log with their control
+// characters escaped: a request cannot end its log line and forge another.
+TEST(Service, ARequestCannotForgeLogLines) {
+    Service service(std::vector<std::string>{});
+    ASSERT_GT(service.port(), 0);
+    httplib::Client client("127.0.0.1", service.port());
+    auto got = client.Get("/update/check.asp?ver=1.0%0D%0A127.0.0.1%20GET%20/forged%20200%200"
+                          "&aff=a%09b%1B%7F");
+    ASSERT_TRUE(got);
+    got = client.Get("/gone%0Aforged");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(service.stop(), 0);
+    std::string log = service.log();
+    EXPECT_NE(log.find("127.0.0.1 GET /update/check.asp?aff=a\\x09b\\x1B\\x7F&ver=1.0\\x0D\\x0A"
+                       "127.0.0.1 GET /forged 200 0 200 "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("127.0.0.1 GET /gone\\x0Aforged 404 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n127.0.0.1 GET /forged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\nforged"), std::string::npos) << log;
+}
+
 TEST(Service, WithoutABlacklistTheBlacklistIsNotFound) {
     Service service({});
     httplib::Client client("127.0.0.1", service.port());
