@@ -95,7 +95,9 @@ void fillFileList(HWND dialog, const FileListRequest &request) {
         ListView_SetCheckState(list, row, files[i].selected ? TRUE : FALSE);
     }
 
-    SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
+    // The sizes to their contents: the heading rule would stretch this last
+    // column over the whole list and leave the paths cut short.
+    SizeListColumn(list, 1, LVSCW_AUTOSIZE);
     RECT client;
     GetClientRect(list, &client);
     int sizeWidth = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0));

@@ -58,8 +58,10 @@ void initRegistryPage(HWND page) {
     HWND list = rowList(page);
     insertColumn(list, 0, GetText("Global", "Action"), 100);
     insertColumn(list, 1, GetText("Global", "Comment"), 100);
-    SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
-    SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE_USEHEADER);
+    // Each as wide as its heading: the list is still empty, and the heading
+    // rule would stretch the last column over the rest of the list.
+    SizeListColumn(list, 0, LVSCW_AUTOSIZE);
+    SizeListColumn(list, 1, LVSCW_AUTOSIZE);
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     LocalizeWindow(page, "wizReg");
 }
@@ -181,8 +183,8 @@ void fillRegistryPage(HWND page) {
     EnableWindow(list, any);
     EnableWindow(GetDlgItem(page, IDC_DETAILS), any);
     if (any) {
-        SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
-        SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, LVSCW_AUTOSIZE);
+        SizeListColumn(list, 0, LVSCW_AUTOSIZE);
+        SizeListColumn(list, 1, LVSCW_AUTOSIZE);
     }
 }
 

@@ -99,6 +99,7 @@ struct FileListUser {
     std::string caption;
     int rows = -1;
     std::string firstRow, firstSize;
+    int locationWidth = 0, sizeWidth = 0, listWidth = 0, pathWidth = 0, headingWidth = 0;
 
     void operator()() {
         HWND dialog = WaitForDialog(nullptr);
@@ -113,12 +114,36 @@ struct FileListUser {
         firstRow = text;
         ListView_GetItemText(list, 0, 1, text, sizeof text);
         firstSize = text;
+        locationWidth = ListView_GetColumnWidth(list, 0);
+        sizeWidth = ListView_GetColumnWidth(list, 1);
+        RECT client;
+        GetClientRect(list, &client);
+        listWidth = client.right;
+        pathWidth = ListView_GetStringWidth(list, firstRow.c_str());
+        headingWidth = ListView_GetStringWidth(list, "Size");
         for (int row : untick)
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DESELECT_ROWS, BN_CLICKED), 0);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     }
 };
+
+// The size column as wide as its contents (and its heading), the location
+// column the rest of the list: the paths show in full.
+TEST_F(FilesPage, FileListGivesThePathsTheRoom) {
+    std::vector<JunkFile> list = {junkFile("C:\\Documents and Settings\\Ann\\Local Settings\\"
+                                           "Temp\\setup\\data.tmp",
+                                           123456789)};
+    FileListUser user;
+    user.button = IDCANCEL;
+    std::thread worker(std::ref(user));
+    showFileList(host.owner(), list, "Temporary files to delete");
+    worker.join();
+    EXPECT_EQ(user.locationWidth + user.sizeWidth + 10, user.listWidth);
+    EXPECT_LT(user.sizeWidth, user.locationWidth);
+    EXPECT_GE(user.sizeWidth, user.headingWidth);
+    EXPECT_GT(user.locationWidth, user.pathWidth) << "the path is not cut off";
+}
 
 TEST_F(FilesPage, FileListWritesTicksOnlyOnOk) {
     std::vector<JunkFile> temp = {junkFile("C:\\temp\\1.tmp", 2048),

@@ -87,6 +87,29 @@ TEST_F(RegistryPage, NothingFoundShowsOnlyTheText) {
                 (GetWindowLongA(GetDlgItem(page, IDC_NO_PROBLEMS), GWL_STYLE) & WS_VISIBLE));
 }
 
+// Columns as wide as their headings while the list is empty, as wide as
+// their contents (never narrower than the headings) once it has rows; the
+// last is never stretched over the rest of the list.
+TEST_F(RegistryPage, ColumnsFitTheirHeadingsAndContents) {
+    show();
+    HWND list = GetDlgItem(page, IDC_REGISTRY_LIST);
+    RECT client;
+    GetClientRect(list, &client);
+    int action = ListView_GetColumnWidth(list, 0), comment = ListView_GetColumnWidth(list, 1);
+    EXPECT_GE(comment, ListView_GetStringWidth(list, "Comment"));
+    EXPECT_LT(action + comment, client.right) << "the last column is not stretched";
+
+    findEverything();
+    notify(PSN_SETACTIVE);
+    ASSERT_GT(rows(), 0);
+    char text[512];
+    ListView_GetItemText(list, 0, 0, text, sizeof text);
+    EXPECT_GE(ListView_GetColumnWidth(list, 0), ListView_GetStringWidth(list, text));
+    ListView_GetItemText(list, 0, 1, text, sizeof text);
+    EXPECT_GE(ListView_GetColumnWidth(list, 1), ListView_GetStringWidth(list, text));
+    EXPECT_GE(ListView_GetColumnWidth(list, 1), ListView_GetStringWidth(list, "Comment"));
+}
+
 TEST_F(RegistryPage, RowsFollowTheFindingsAndLeavingWritesThemBack) {
     findEverything();
     Findings.InvalidProgIds[0].selected = 0; // unticked on an earlier visit
