@@ -18,7 +18,7 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
         char text[256];
-        snprintf(text, sizeof text, "%s\r\n\r\n%s", ProductCaption, ProductVersion);
+        snprintf(text, sizeof text, "%s %s", ProductCaption, ProductVersion);
         SetDlgItemTextA(dialog, IDC_ABOUT_TEXT, text);
         LocalizeWindow(dialog, "idAbout");
         return TRUE;

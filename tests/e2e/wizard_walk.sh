@@ -157,7 +157,7 @@ expect_recent_minute "ScheduleTime when the schedule comes back" "$(reg_dword Sc
 echo "== About box"
 ui click 1055 || fail "About"
 about=$(ui text 1071 | tr '\n' '|')
-expect "About text" "$about" "Kestrova Vantrel||1.5.10.0|"
+expect "About text" "$about" "Kestrova Vantrel 1.5.10.0|"
 expect "About buttons" "$(ui text 1072)/$(ui text 1)" "Support/OK"
 shot wizard-about
 ui answer-box OK 10 >/dev/null || fail "closing the About box"

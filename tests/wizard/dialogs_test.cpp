@@ -86,7 +86,7 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheSupportPageForThePartner) {
     ShowAboutBox(nullptr);
     user.join();
     OpenInBrowser = browser;
-    EXPECT_EQ(about, std::string("Kestrova Vantrel\r\n\r\n") + ProductVersion);
+    EXPECT_EQ(about, std::string("Kestrova Vantrel ") + ProductVersion) << "one line";
     EXPECT_EQ(support, "Support");
     EXPECT_EQ(openedAddress, "http://127.0.0.1:8080/store/service.asp?Affiliate=north%20%26%20co");
 }
