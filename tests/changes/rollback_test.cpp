@@ -324,6 +324,7 @@ TEST_F(Rollback, PageListsNewestFirstAndRunsTheRollbackFromTheChosenLine) {
     SendMessageA(list, LB_SETCURSEL, 1, 0);
     CapturedLog log;
     EXPECT_EQ(host.notify(PSN_WIZNEXT), -1) << "the page stays until the worker is done";
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), TRUE) << "no closing halfway through the restore";
     DWORD start = GetTickCount();
     MSG message;
     while (host.visible(IDC_SESSIONS) && GetTickCount() - start < 20000) {
@@ -336,6 +337,7 @@ TEST_F(Rollback, PageListsNewestFirstAndRunsTheRollbackFromTheChosenLine) {
     EXPECT_EQ(log.take().substr(0, 43), "!!!!!! Rolling back last 2 sessions !!!!!!\n");
     EXPECT_EQ(rollbackSessions.size(), 1u);
     EXPECT_TRUE(rebootNeeded) << "session 2 had changed settings that need a restart";
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), FALSE) << "done: the wizard may close";
 }
 
 // Review mode shows the chosen session's report: what that pass removed,
