@@ -142,8 +142,9 @@ else
                 ui answer-box IDCANCEL 10 >/dev/null 2>&1 || true
             fi
         fi
-        # Whatever is still open (an interrupted road) is closed.
-        kill -0 "$program" 2>/dev/null && ui cancel >/dev/null 2>&1
+        # A road that ended early leaves the wizard open: it is cancelled.
+        for _ in $(seq 25); do kill -0 "$program" 2>/dev/null && sleep 0.2; done
+        if kill -0 "$program" 2>/dev/null; then ui cancel >/dev/null 2>&1 || true; fi
     else
         echo "The wizard did not open." >&2
     fi

@@ -130,6 +130,20 @@ void addFinding(std::vector<RegistryCommand> &findings, const RegistryCommand &f
              finding.keyPath);
 }
 
+// `first` + `second` in `buffer` when they fit, as a key name always does;
+// otherwise in `spill`. No allocation in the usual case.
+template <size_t N>
+const char *joined(char (&buffer)[N], std::string &spill, const char *first, const char *second) {
+    size_t firstLength = strlen(first), secondLength = strlen(second);
+    if (firstLength + secondLength < N) {
+        memcpy(buffer, first, firstLength);
+        memcpy(buffer + firstLength, second, secondLength + 1);
+        return buffer;
+    }
+    spill = std::string(first) + second;
+    return spill.c_str();
+}
+
 std::string folded(const char *text) {
     std::string name(text);
     CharUpperBuffA(&name[0], DWORD(name.size()));
@@ -151,7 +165,11 @@ NameIndex::NameIndex(const std::vector<RegistryCommand> &findings) {
 }
 
 bool NameIndex::contains(const char *name) const {
-    return names_.count(folded(name)) != 0;
+    // Folded in a buffer kept from one look-up to the next: a scan asks once
+    // per key, and a fresh text each time would cost an allocation each.
+    probe_.assign(name);
+    CharUpperBuffA(&probe_[0], DWORD(probe_.size()));
+    return names_.count(probe_) != 0;
 }
 
 bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
@@ -256,7 +274,9 @@ bool checkProgId(const char *name, const NameIndex &allClsids) {
     // Only keys that name a class are judged; a key that cannot be opened
     // names none. One open of both levels is one round trip less.
     RegKey classKey;
-    if (!openKey(HKEY_CLASSES_ROOT, (std::string(name) + "\\CLSID").c_str(), classKey))
+    char buffer[NameBuffer + 8];
+    std::string spill;
+    if (!openKey(HKEY_CLASSES_ROOT, joined(buffer, spill, name, "\\CLSID"), classKey))
         return false;
     std::string clsid = firstValueText(classKey);
     if (clsid.empty() || clsid[0] != '{')
@@ -310,7 +330,9 @@ bool checkTypeLib(HKEY typeLibs, const char *guid) {
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
                     const NameIndex &invalidTypeLibs) {
     RegKey libraryKey;
-    if (!openKey(interfaces, (std::string(guid) + "\\TYPELIB").c_str(), libraryKey))
+    char buffer[NameBuffer + 8];
+    std::string spill;
+    if (!openKey(interfaces, joined(buffer, spill, guid, "\\TYPELIB"), libraryKey))
         return false;
     std::string library = defaultValue(libraryKey);
     if (library.empty())
@@ -378,8 +400,8 @@ void scanTypeLibs() {
         return;
     char guid[NameBuffer];
     for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
-        std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
         if (checkTypeLib(typeLibs, guid)) {
+            std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
             bool saved =
                 snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
             addFinding(Findings.InvalidTypeLibs, record(CommandDeleteKeyTree, keyPath, guid),

@@ -11,7 +11,8 @@
 #include "analysis/findings.h"
 
 // Fill the COM lists of Findings and the key snapshots of CurrentRollback.
-// Each returns early, leaving what it appended, when CancelRequested is set.
+// Each does nothing when CancelRequested is already set; the class scan also
+// stops between two classes, keeping what it appended.
 void scanClsids();
 void scanProgIds();
 void scanTypeLibs();
@@ -31,6 +32,7 @@ class NameIndex {
 
   private:
     std::unordered_set<std::string> names_;
+    mutable std::string probe_; // the folded name of the last look-up
 };
 
 // `classes` is the CLSID key; true when the class `guid` is invalid, with

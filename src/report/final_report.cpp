@@ -6,6 +6,7 @@
 
 #include <richedit.h>
 
+#include "base/globals.h"
 #include "base/language_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -161,7 +162,7 @@ void startupSection(const FindingsRecord &findings, ReportSink &sink) {
     sink.append("\r\n", ReportStyle::Plain);
 }
 
-void registrySection(const FindingsRecord &findings, ReportSink &sink) {
+void registrySection(const FindingsRecord &findings, bool review, ReportSink &sink) {
     sink.append(format("%s\r\n", text("Registry_optimization")), ReportStyle::Heading);
     struct ComList {
         const std::vector<RegistryCommand> *commands;
@@ -173,7 +174,7 @@ void registrySection(const FindingsRecord &findings, ReportSink &sink) {
                              {&findings.InvalidInterfaces, "Invalid_Interface_entries_deleted"}};
     const BrokenProgramList &broken = findings.BrokenPrograms;
     bool brokenRemoved = false;
-    if (broken.RemoveBrokenPrograms)
+    if (broken.RemoveBrokenPrograms || review)
         for (const InstalledProgram &program : broken.programs)
             if (!program.valid && program.selected)
                 brokenRemoved = true;
@@ -245,11 +246,11 @@ StyleSwitch styleSwitch(ReportStyle style) {
     return {0, 0};
 }
 
-void buildFinalReport(const FindingsRecord &findings, ReportSink &sink) {
+void buildFinalReport(const FindingsRecord &findings, ReportSink &sink, bool review) {
     junkSection(findings, sink);
     internetSection(findings, sink);
     startupSection(findings, sink);
-    registrySection(findings, sink);
+    registrySection(findings, review, sink);
     performanceSection(findings, sink);
 }
 
@@ -279,7 +280,7 @@ void writeFinalReport(const FindingsRecord &findings, HWND page) {
     HWND control = GetDlgItem(page, IDC_REPORT);
     SetWindowTextA(control, "");
     RichEditSink sink(control);
-    buildFinalReport(findings, sink);
+    buildFinalReport(findings, sink, ReviewMode);
     SendMessageA(control, EM_SETSEL, static_cast<WPARAM>(-1), 0);
     SendMessageA(control, WM_VSCROLL, SB_TOP, 0);
 }

@@ -26,13 +26,17 @@ class ReportSink {
 
 // The report of `findings` in its order: junk files, Internet settings,
 // startup programs, registry, system performance. Commands count only when
-// their `selected` flag (their outcome, after a pass) is set.
-void buildFinalReport(const FindingsRecord &findings, ReportSink &sink);
+// their `selected` flag (their outcome, after a pass) is set. `review`: the
+// findings are a session loaded from the history file, which keeps the
+// names of the broken installations that session removed but not the
+// registry page's switch.
+void buildFinalReport(const FindingsRecord &findings, ReportSink &sink, bool review = false);
 
 // Appends `text` at the end of the rich edit control with the style's
 // switch, and writes it to the log.
 void appendReportText(HWND control, const char *text, ReportStyle style);
 
 // Logs the heading, empties the page's report control (1020), writes the
-// report into it and scrolls it to the top.
+// report into it and scrolls it to the top. In review mode the findings are
+// a history session.
 void writeFinalReport(const FindingsRecord &findings, HWND page);

@@ -10,6 +10,7 @@
 #include "base/globals.h"
 #include "base/language_file.h"
 #include "changes/apply_pass.h"
+#include "changes/session_codec.h"
 #include "changes/session_files.h"
 #include "report/final_report.h"
 #include "report/results_page.h"
@@ -246,6 +247,27 @@ TEST_F(ReportTest, ConnectionFiguresOnlyWithAConnection) {
     EXPECT_EQ(sink.text.find("Download speed"), std::string::npos);
     EXPECT_EQ(sink.text.find("Ping time"), std::string::npos);
     EXPECT_NE(sink.text.find("Settings changed:1\r\nLargest packet"), std::string::npos);
+}
+
+// Review mode: the session read back from the history file reports what was
+// done as it did after the pass.
+TEST_F(ReportTest, AReviewedSessionReportsLikeThePass) {
+    FindingsRecord applied = sampleFindings();
+    ByteSink image;
+    encodeHistorySession(SessionTime{}, applied, image);
+    std::string file = std::string(SessionFileHeader, SessionFileHeaderSize) + image.bytes;
+    std::vector<HistorySession> sessions;
+    ASSERT_TRUE(decodeHistoryFile(file.data(), file.size(), sessions));
+    ASSERT_EQ(sessions.size(), 1u);
+    FindingsRecord reviewed = sessions[0].findings;
+    reviewed.ConnectionType = applied.ConnectionType; // kept from the introduction page
+
+    TextSink pass, review;
+    buildFinalReport(applied, pass);
+    buildFinalReport(reviewed, review, true);
+    EXPECT_EQ(review.text, pass.text);
+    EXPECT_NE(review.text.find("Broken installations removed:\r\nGone Program\r\n"),
+              std::string::npos);
 }
 
 std::vector<std::string> opened;

@@ -6,6 +6,7 @@
 // Usage: junk_benchmark [folders [files per folder]]   (5000 20: 100,000 files)
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,22 +91,32 @@ int main(int argc, char **argv) {
     bareWalk(root, walked);
     walked.clear();
 
-    double memoryBefore = peakMegabytes();
-    double start = now();
-    size_t walkedCount = bareWalk(root, walked);
-    double walkTime = now() - start;
-    double memoryAfterWalk = peakMegabytes();
-
+    // The walk and the finder in turns, three times over, keeping the
+    // fastest of each: the machine's other work then weighs on both alike.
+    double memoryBefore = peakMegabytes(), memoryAfterWalk = 0, memoryAfterFind = 0;
+    double walkTime = 1e9, findTime = 1e9;
+    size_t walkedCount = 0;
     std::vector<JunkFile> found;
-    std::string folder = root;
-    start = now();
-    searchFolder(folder, found);
-    double findTime = now() - start;
-    double memoryAfterFind = peakMegabytes();
+    for (int round = 0; round < 3; ++round) {
+        walked.clear();
+        double start = now();
+        walkedCount = bareWalk(root, walked);
+        walkTime = std::min(walkTime, now() - start);
+        if (round == 0)
+            memoryAfterWalk = peakMegabytes();
+
+        found.clear();
+        std::string folder = root;
+        start = now();
+        searchFolder(folder, found);
+        findTime = std::min(findTime, now() - start);
+        if (round == 0)
+            memoryAfterFind = peakMegabytes();
+    }
 
     for (JunkFile &file : found)
         file.selected = 1;
-    start = now();
+    double start = now();
     deleteJunkFiles(found, nullptr);
     double deleteTime = now() - start;
     size_t deleted = 0;
@@ -120,10 +131,12 @@ int main(int argc, char **argv) {
 
     printf("%d folders x %d files: walk found %u, finder found %u, deleted %u\n", folders, files,
            unsigned(walkedCount), unsigned(found.size()), unsigned(deleted));
-    printf("find    %8.3f s   bare walk     %8.3f s   ratio %6.2f\n", findTime, walkTime,
-           findTime / walkTime);
+    printf("find    %8.3f s   bare walk     %8.3f s   ratio %6.2f   (fastest of 3)\n", findTime,
+           walkTime, findTime / walkTime);
     printf("delete  %8.3f s   DeleteFile    %8.3f s   ratio %6.2f\n", deleteTime, bareDeleteTime,
            deleteTime / bareDeleteTime);
+    printf("        (the deletion resets each file's attributes first, so that read-only files\n"
+           "        go too: a required step the bare DeleteFile loop leaves out)\n");
     printf("peak memory %.1f MB (%.1f MB before, %.1f MB after the bare walk); a record is %u "
            "bytes\n",
            memoryAfterFind, memoryBefore, memoryAfterWalk, unsigned(sizeof(JunkFile)));
