@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "changes/session_files.h"
 #include "internet/connection_steps.h"
+#include "internet/connection_tests.h"
 #include "internet/internet_settings.h"
 #include "junk_files/junk_file_finder.h"
 #include "performance/performance_settings.h"
@@ -128,17 +129,13 @@ bool runAnalysis(FindingsRecord &findings, AnalysisView &view, const AnalysisSte
     auto ping = [&] {
         if (!connected)
             return skipped;
-        // A reply of 0 ms measured nothing: it counts as a failure.
-        int sum = 0, count = 0;
-        for (int i = 0; i < 3; ++i) {
-            int ms = steps.pingHost();
-            if (ms > 0) {
-                sum += ms;
-                ++count;
-            }
-        }
-        if (count) {
-            findings.pingMs = sum / count;
+        int results[3];
+        for (int &ms : results)
+            ms = steps.pingHost();
+        // Above 0 when at least one reply measured a time.
+        int average = averagePing(results, 3);
+        if (average > 0) {
+            findings.pingMs = average;
             return finished;
         }
         findings.pingMs = 0;

@@ -366,10 +366,9 @@ int restoreBackupEntries(const std::vector<RegistryBackupEntry> &entries) {
             ++failures;
             continue;
         }
-        if (!entry.isKey &&
-            RegSetValueExA(key, entry.valueName.c_str(), 0, entry.valueType,
-                           reinterpret_cast<const BYTE *>(entry.data.data()),
-                           static_cast<DWORD>(entry.data.size())) != ERROR_SUCCESS)
+        if (!entry.isKey && RegSetValueExA(key, entry.valueName.c_str(), 0, entry.valueType,
+                                           reinterpret_cast<const BYTE *>(entry.data.data()),
+                                           static_cast<DWORD>(entry.data.size())) != ERROR_SUCCESS)
             ++failures;
         RegFlushKey(key);
     }

@@ -10,8 +10,8 @@ namespace {
 
 bool querySystemBin(const char *root, RecycleBinInfo &info) {
     info = RecycleBinInfo{};
-    static auto query =
-        SystemFunction<HRESULT(WINAPI *)(LPCSTR, LPSHQUERYRBINFO)>("shell32.dll", "SHQueryRecycleBinA");
+    static auto query = SystemFunction<HRESULT(WINAPI *)(LPCSTR, LPSHQUERYRBINFO)>(
+        "shell32.dll", "SHQueryRecycleBinA");
     if (!query)
         return false;
     // The counters are zeroed first, so a failed query reads as an empty bin.

@@ -11,7 +11,8 @@
 #include "analysis/findings.h"
 
 // Fill the COM lists of Findings and the key snapshots of CurrentRollback.
-// Each returns early, leaving what it appended, when CancelRequested is set.
+// Each does nothing when CancelRequested is already set; the class scan also
+// stops between two classes, keeping what it appended.
 void scanClsids();
 void scanProgIds();
 void scanTypeLibs();

@@ -85,7 +85,7 @@ INT_PTR CALLBACK keyListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
                      LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         for (size_t i = 0; i < findings.size(); ++i) {
             char hive[8] = "";
-            HiveAbbreviation(HKEY(uintptr_t(findings[i].hive)), hive);
+            HiveAbbreviation(HiveKey(findings[i].hive), hive);
             std::string text = std::string(hive) + "\\" + findings[i].keyPath;
             insertRow(list, text.c_str(), LPARAM(i));
         }

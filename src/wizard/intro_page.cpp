@@ -206,7 +206,8 @@ bool askRetry(void *page) {
     return showConnectionFailed(static_cast<HWND>(page)) == IDOK;
 }
 
-// Next: the page to go to.
+// Next: the dialog number of the page to go to, as PSN_WIZNEXT answers it.
+// A new run also starts from empty findings and confirms the connection.
 int nextPage(HWND page) {
     IntroChoice choice = IntroRun;
     if (IsDlgButtonChecked(page, IDC_REVIEW) == BST_CHECKED)

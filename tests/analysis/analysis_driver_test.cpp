@@ -11,6 +11,8 @@
 #include "analysis/findings.h"
 #include "base/globals.h"
 #include "base/language_file.h"
+#include "support/dialog_answer.h"
+#include "support/english_texts.h"
 #include "support/captured_log.h"
 #include "support/program_runner.h"
 #include "support/test_paths.h"
@@ -81,7 +83,7 @@ const AnalysisSteps FakeSteps = {
 class AnalysisTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
         script = Script();
         CancelRequested = false;
         findings.downloadKbps = 111;
@@ -267,9 +269,7 @@ TEST(ConnectionErrorBox, IsAnOwnerlessBoxWithTheProductCaption) {
         }
     };
     HANDLE worker = CreateThread(nullptr, 0, Worker::run, nullptr, 0, nullptr);
-    HWND box = nullptr;
-    for (int i = 0; i < 200 && !box; ++i, Sleep(25))
-        box = FindWindowA("#32770", "Kestrova Vantrel");
+    HWND box = WaitForDialog("Kestrova Vantrel", 5000);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_EQ(MessageBoxText(box), "The download speed test failed.");

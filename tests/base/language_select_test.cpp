@@ -2,21 +2,20 @@
 
 #include "base/globals.h"
 #include "base/language.h"
-#include "base/log.h"
+#include "base/handles.h"
+#include "support/captured_log.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 
 namespace {
 
-// A program folder with its own Languages\ and an open log.
+// A program folder with its own Languages\ and a captured log.
 class LanguageChoice : public ::testing::Test {
   protected:
     void SetUp() override {
         strcpy(ModuleDirectory, folder.path().c_str());
         folder.makeFolder("Languages");
-        LogOpen();
     }
-    void TearDown() override { LogClose(); }
 
     void language(const char *file, int country, const char *word) {
         folder.write(std::string("Languages\\") + file,
@@ -24,19 +23,18 @@ class LanguageChoice : public ::testing::Test {
     }
     void broken(const char *file) { folder.write(std::string("Languages\\") + file, "[Global]\r\n-x=1\r\n"); }
 
-    std::string log() {
-        LogFlush();
-        return ReadFileBytes(folder / "vantrel_log.txt");
-    }
+    // The log as the file holds it ("\r\n" line ends).
+    std::string log() { return captured.bytes(); }
     // The names FindFirstFile lists, in its order.
     std::vector<std::string> listing() {
         std::vector<std::string> names;
         WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder / "Languages\\*.lng").c_str(), &found);
+        FindHandle search;
+        if (!search.first((folder / "Languages\\*.lng").c_str(), found))
+            return names;
         do
             names.push_back(found.cFileName);
-        while (FindNextFileA(search, &found));
-        FindClose(search);
+        while (search.next(found));
         return names;
     }
     static size_t count(const std::string &text, const std::string &part) {
@@ -47,6 +45,7 @@ class LanguageChoice : public ::testing::Test {
     }
 
     ScratchFolder folder;
+    CapturedLog captured;
 };
 
 TEST_F(LanguageChoice, UsersCountryComesFirst) {

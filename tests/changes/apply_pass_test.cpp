@@ -15,6 +15,8 @@
 #include "performance/performance_settings.h"
 #include "junk_files/recycle_bin.h"
 #include "support/captured_log.h"
+#include "support/english_texts.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -72,7 +74,7 @@ JunkFile junk(const std::string &path, bool selected = true) {
 class ApplyPassTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
         strcpy(ModuleDirectory, folder.path().c_str());
         snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
         snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include "analysis/findings.h"
 #include "base/globals.h"
 #include "changes/optimize_page.h"
@@ -80,8 +82,10 @@ TEST_F(OptimizePageTest, ThePassRunsFromTheButtonAndEndsWithTheHistorySession) {
     EXPECT_TRUE(host.visible(IDC_APPLY_STEPS));
     EXPECT_TRUE(host.visible(IDC_PROGRESS));
     EXPECT_TRUE(host.visible(IDC_STEP_LABEL));
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), TRUE) << "the wizard stays open while it runs";
     ASSERT_TRUE(waitForCompletion(host));
     WaitForSingleObject(ApplyThread, 5000);
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), FALSE);
 
     EXPECT_EQ(listLines(host.item(IDC_APPLY_STEPS)),
               std::vector<std::string>{"Deleting temporary files"});

@@ -4,6 +4,7 @@
 
 #include "base/globals.h"
 #include "base/language_file.h"
+#include "support/english_texts.h"
 #include "support/captured_log.h"
 #include "changes/session_files.h"
 #include "portable/session_samples.h"
@@ -17,7 +18,7 @@ namespace {
 class SessionFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
         strcpy(ModuleDirectory, folder.path().c_str());
         snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
         snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);

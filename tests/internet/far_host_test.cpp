@@ -18,6 +18,8 @@
 #include "internet/connection_tests.h"
 #include "internet/internet_settings.h"
 #include "rwin_rule.h"
+#include "support/captured_log.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -41,21 +43,14 @@ class FarHostTest : public ::testing::Test {
             GTEST_SKIP() << "no far host (needs a network namespace of the test's own)";
         std::strcpy(ModuleDirectory, folder.path().c_str());
         machine.setString(SettingsKeyPath, "VendorServer", farServer().c_str());
-        LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str());
-        LogOpen();
+        UseEnglishTexts();
     }
-    void TearDown() override {
-        if (LogStream)
-            LogClose();
-    }
-    std::string log() const {
-        LogFlush();
-        return ReadFileBytes(folder / "vantrel_log.txt");
-    }
+    std::string log() const { return captured.bytes(); }
 
     ScratchFolder folder;
     RegistryOverride machine{HKEY_LOCAL_MACHINE};
     RegistryOverride user{HKEY_CURRENT_USER};
+    CapturedLog captured;
 };
 
 TEST_F(FarHostTest, PingMeasuresTheDelay) {

@@ -9,6 +9,8 @@
 #include "changes/session_files.h"
 #include "internet/internet_settings.h"
 #include "internet/setting_change.h"
+#include "support/captured_log.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -41,14 +43,10 @@ class Scene {
         for (int i = 0; i < 16; ++i)
             id[i] = static_cast<unsigned char>(i);
         machine.setBinary(SettingsKeyPath, "ComputerId", id, 16);
-        LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str());
-        LogOpen();
+        UseEnglishTexts();
     }
-    ~Scene() { LogClose(); }
-    std::string log() const {
-        LogFlush();
-        return ReadFileBytes(folder / "vantrel_log.txt");
-    }
+    // The log as the file holds it ("\r\n" line ends).
+    std::string log() const { return captured.bytes(); }
     std::string rwinBlock() const {
         std::string text = log();
         size_t start = text.find("--- Request RWIN");
@@ -61,6 +59,7 @@ class Scene {
     ScratchFolder folder;
     RegistryOverride machine{HKEY_LOCAL_MACHINE};
     RegistryOverride user{HKEY_CURRENT_USER};
+    CapturedLog captured;
     std::vector<RegistryCommand> commands, restore;
 };
 
@@ -374,7 +373,7 @@ TEST(PrepareSettingChange, ComparesWhatIsStoredWithTheRecommendation) {
          0},
         {"other type", REG_BINARY, REG_BINARY, one, "1", false, "(not set)", 0},
     };
-    LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str());
+    UseEnglishTexts();
     for (const Case &c : cases) {
         RegistryOverride machine(HKEY_LOCAL_MACHINE);
         if (c.storedType != REG_NONE)

@@ -11,6 +11,7 @@
 #include "junk_files/files_page.h"
 #include "junk_files/junk_selection.h"
 #include "resources/resource.h"
+#include "support/dialog_answer.h"
 #include "support/page_host.h"
 
 namespace {
@@ -100,9 +101,7 @@ struct FileListUser {
     std::string firstRow, firstSize;
 
     void operator()() {
-        HWND dialog = nullptr;
-        for (int i = 0; i < 200 && !dialog; ++i, Sleep(50))
-            dialog = FindWindowA("#32770", nullptr);
+        HWND dialog = WaitForDialog(nullptr);
         if (!dialog)
             return;
         char text[256];

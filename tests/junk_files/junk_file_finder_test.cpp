@@ -5,6 +5,7 @@
 #include "junk_files/junk_file_finder.h"
 #include "junk_files/recycle_bin.h"
 #include "support/registry_fixture.h"
+#include "support/captured_log.h"
 #include "support/scratch_folder.h"
 #include "support/windows_version_runner.h"
 
@@ -23,26 +24,13 @@ class JunkFinder : public ::testing::Test {
     void SetUp() override {
         CancelRequested = false;
         strcpy(ModuleDirectory, logFolder.path().c_str());
-        LogOpen();
-        logStart = ReadFileBytes(logFolder / "vantrel_log.txt").size();
     }
-    void TearDown() override {
-        LogClose();
-        CancelRequested = false;
-    }
+    void TearDown() override { CancelRequested = false; }
     // The log lines written since the test began, with "\n" line ends.
-    std::string log() {
-        LogFlush();
-        std::string text = ReadFileBytes(logFolder / "vantrel_log.txt").substr(logStart);
-        std::string lines;
-        for (char c : text)
-            if (c != '\r')
-                lines += c;
-        return lines;
-    }
+    std::string log() { return captured.text(); }
     ScratchFolder logFolder;
     ScratchFolder folder;
-    size_t logStart = 0;
+    CapturedLog captured;
 };
 
 TEST_F(JunkFinder, CanonicalPathGivesTheLongNamesAsStoredOnDisk) {

@@ -15,6 +15,7 @@
 #include "base/language.h"
 #include "registry_cleaner/registry_page.h"
 #include "resources/resource.h"
+#include "support/dialog_answer.h"
 #include "support/page_host.h"
 
 namespace {
@@ -35,24 +36,6 @@ InstalledProgram program(const char *name, bool valid) {
     p.valid = valid;
     p.selected = !valid;
     return p;
-}
-
-// Waits for a top-level dialog with `caption` of this process, runs `work`
-// on it and closes it with `button`.
-std::thread answerDialog(const std::string &caption, std::function<void(HWND)> work, int button,
-                         std::atomic<bool> &seen) {
-    return std::thread([=, &seen] {
-        for (int i = 0; i < 500; ++i) {
-            HWND dialog = FindWindowA("#32770", caption.c_str());
-            if (dialog) {
-                seen = true;
-                work(dialog);
-                PostMessageA(dialog, WM_COMMAND, button, 0);
-                return;
-            }
-            Sleep(10);
-        }
-    });
 }
 
 class RegistryPage : public ::testing::Test {
@@ -142,7 +125,7 @@ TEST_F(RegistryPage, DetailsWithoutASelectedRowAsksForOne) {
     show();
     std::atomic<bool> seen{false};
     std::string text;
-    std::thread answer = answerDialog(
+    std::thread answer = AnswerDialog(
         GetText("Global", "Information"),
         [&](HWND box) {
             char buffer[512] = "";
@@ -162,7 +145,7 @@ TEST_F(RegistryPage, KeyListShowsTheKeysOfTheRow) {
     selectRow(0);
     std::atomic<bool> seen{false};
     std::vector<std::string> shown;
-    std::thread answer = answerDialog(
+    std::thread answer = AnswerDialog(
         GetText("idRegistrykeys", "idRegistrykeys"),
         [&](HWND dialog) {
             HWND keys = GetDlgItem(dialog, IDC_KEY_LIST);
@@ -189,7 +172,7 @@ TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
     tick(4, true);
     std::atomic<bool> seen{false};
     std::vector<std::string> names;
-    std::thread answer = answerDialog(
+    std::thread answer = AnswerDialog(
         caption,
         [&](HWND dialog) {
             HWND programs = GetDlgItem(dialog, IDC_BROKEN_LIST);
@@ -210,7 +193,7 @@ TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
 
     // Tick the second one but cancel: nothing changes.
     seen = false;
-    answer = answerDialog(
+    answer = AnswerDialog(
         caption,
         [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
         IDCANCEL, seen);
@@ -220,7 +203,7 @@ TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
     EXPECT_FALSE(ticked(4));
 
     // Tick it and press OK: that program alone, and the row ticked.
-    answer = answerDialog(
+    answer = AnswerDialog(
         caption,
         [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
         IDOK, seen);

@@ -1,5 +1,5 @@
 // Sends the log to a scratch file for one test and hands back what was
-// written, with line ends as the program wrote them ("\n").
+// written: the one way the tests read the program's log lines.
 #pragma once
 
 #include <cstdio>
@@ -19,18 +19,33 @@ class CapturedLog {
     CapturedLog(const CapturedLog &) = delete;
     CapturedLog &operator=(const CapturedLog &) = delete;
 
-    // Everything logged so far; forgets it, so the next call sees only newer lines.
+    // The lines logged since the last call (all of them the first time), with
+    // line ends as the program wrote them ("\n").
     std::string take() {
-        fclose(LogStream);
-        std::string text = ReadFileBytes(path_), lines;
-        for (size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-                lines += text[i];
-        LogStream = fopen(path_.c_str(), "w");
+        std::string text = bytes();
+        std::string lines = newLines(text.substr(taken_));
+        taken_ = text.size();
         return lines;
+    }
+    // Everything logged while the capture ran, with "\n" line ends; take()
+    // does not shorten it.
+    std::string text() const { return newLines(bytes()); }
+    // The same as the file holds it, with the "\r\n" line ends of text mode.
+    std::string bytes() const {
+        LogFlush();
+        return ReadFileBytes(path_);
     }
 
   private:
+    static std::string newLines(const std::string &text) {
+        std::string lines;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+                lines += text[i];
+        return lines;
+    }
+
     ScratchFolder folder_;
     std::string path_;
+    size_t taken_ = 0;
 };

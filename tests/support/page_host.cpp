@@ -5,10 +5,6 @@
 #include "base/language_file.h"
 #include "support/test_paths.h"
 
-bool UseEnglishTexts() {
-    return LoadLanguageFile(SourcePath("dist/Languages/english.lng").c_str());
-}
-
 PageHost::PageHost(int dialog, DLGPROC procedure, bool visible)
     : dialog_(dialog), procedure_(procedure), visible_(visible) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};

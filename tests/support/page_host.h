@@ -12,9 +12,7 @@
 #include <vector>
 #include <windows.h>
 
-// Loads the shipped English language file into the program's table; false
-// when it cannot be read.
-bool UseEnglishTexts();
+#include "support/english_texts.h"
 
 class PageHost {
   public:

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/globals.h"
-#include "base/log.h"
 
 std::string TestServer() {
     const char *address = std::getenv("VANTREL_TEST_SERVER");
@@ -21,15 +20,4 @@ void VendorServiceTest::SetUp() {
     ASSERT_FALSE(server.empty()) << "run through with-service.sh (tools/test.sh does)";
     strcpy(ModuleDirectory, folder.path().c_str());
     machine.setString(SettingsKeyPath, "VendorServer", server.c_str());
-    LogOpen();
-}
-
-void VendorServiceTest::TearDown() {
-    if (LogStream)
-        LogClose();
-}
-
-std::string VendorServiceTest::logText() const {
-    LogFlush();
-    return ReadFileBytes(folder / "vantrel_log.txt");
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "support/captured_log.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 
@@ -17,13 +18,13 @@ bool TestNetworkIsolated();
 class VendorServiceTest : public ::testing::Test {
   protected:
     void SetUp() override;
-    void TearDown() override;
-    // The log so far.
-    std::string logText() const;
+    // The log so far, as the file holds it ("\r\n" line ends).
+    std::string logText() const { return log.bytes(); }
     // The service address followed by `path`.
     std::string url(const char *path) const { return server + path; }
 
     std::string server;
     ScratchFolder folder;
     RegistryOverride machine{HKEY_LOCAL_MACHINE};
+    CapturedLog log;
 };

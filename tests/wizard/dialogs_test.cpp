@@ -11,42 +11,12 @@
 #include "wizard/wizard_dialogs.h"
 #include "wizard/wizard_hooks.h"
 #include "resources/resource.h"
+#include "support/dialog_answer.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
-
-struct Search {
-    const char *caption;
-    HWND found;
-};
-
-BOOL CALLBACK matchDialog(HWND window, LPARAM data) {
-    Search *search = reinterpret_cast<Search *>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char caption[256] = "", kind[32] = "";
-    GetWindowTextA(window, caption, sizeof caption);
-    GetClassNameA(window, kind, sizeof kind);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        lstrcmpA(kind, "#32770") == 0 && lstrcmpA(caption, search->caption) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The visible dialog of this process with that caption, or null after 10 s.
-HWND waitForDialog(const char *caption) {
-    for (int i = 0; i < 200; ++i) {
-        Search search = {caption, nullptr};
-        EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
-        Sleep(50);
-    }
-    return nullptr;
-}
 
 std::string itemText(HWND dialog, int id) {
     char text[4096] = "";
@@ -54,15 +24,10 @@ std::string itemText(HWND dialog, int id) {
     return text;
 }
 
-void press(HWND dialog, int id) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
-}
-
 class Dialogs : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string path = SourcePath("dist/Languages") + "\\english.lng";
-        ASSERT_TRUE(Language.load(path.c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
     }
     void TearDown() override { Language.clear(); }
 };
@@ -75,14 +40,14 @@ TEST_F(Dialogs, ConnectionFailedRetriesOrGivesUp) {
     for (const auto &c : cases) {
         std::string message, retry, cancel;
         std::thread user([&] {
-            HWND dialog = waitForDialog(ProductCaption);
+            HWND dialog = WaitForDialog(ProductCaption);
             if (!dialog)
                 return;
             message = itemText(dialog, IDC_CONNECTION_MESSAGE);
             retry = itemText(dialog, IDOK);
             cancel = itemText(dialog, IDCANCEL);
             if (c.button)
-                press(dialog, c.button);
+                PressDialogButton(dialog, c.button);
             else
                 PostMessageA(dialog, WM_CLOSE, 0, 0);
         });
@@ -109,14 +74,14 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheSupportPageForThePartner) {
     openedAddress.clear();
     std::string about, support;
     std::thread user([&] {
-        HWND dialog = waitForDialog("About Kestrova Vantrel");
+        HWND dialog = WaitForDialog("About Kestrova Vantrel");
         if (!dialog)
             return;
         about = itemText(dialog, IDC_ABOUT_TEXT);
         support = itemText(dialog, IDC_SUPPORT);
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SUPPORT, BN_CLICKED),
                      (LPARAM)GetDlgItem(dialog, IDC_SUPPORT));
-        press(dialog, IDOK);
+        PressDialogButton(dialog, IDOK);
     });
     ShowAboutBox(nullptr);
     user.join();
@@ -130,7 +95,7 @@ TEST_F(Dialogs, PointToPointWarningExplainsOnRequestAndCloses) {
     std::string warning, info, infoCaption;
     bool iconShown = false;
     std::thread user([&] {
-        HWND dialog = waitForDialog("Point-to-point connection");
+        HWND dialog = WaitForDialog("Point-to-point connection");
         if (!dialog)
             return;
         iconShown = SendDlgItemMessageA(dialog, IDC_WARNING_ICON, STM_GETICON, 0, 0) != 0;
@@ -141,15 +106,15 @@ TEST_F(Dialogs, PointToPointWarningExplainsOnRequestAndCloses) {
                 if (text[0])
                     warning = text;
             }
-        press(dialog, IDC_MORE_INFO);
-        HWND box = waitForDialog("Information");
+        PressDialogButton(dialog, IDC_MORE_INFO);
+        HWND box = WaitForDialog("Information");
         if (box) {
             info = itemText(box, 0xFFFF);
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
         for (int i = 0; i < 200 && box && IsWindow(box); ++i)
             Sleep(50);
-        press(dialog, IDCANCEL);
+        PressDialogButton(dialog, IDCANCEL);
     });
     ShowPointToPointWarning(nullptr);
     user.join();

@@ -13,6 +13,8 @@
 #include "wizard/wizard.h"
 #include "wizard/wizard_hooks.h"
 #include "resources/resource.h"
+#include "support/dialog_answer.h"
+#include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/test_paths.h"
 
@@ -21,35 +23,10 @@ namespace {
 const char Key[] = "Software\\Kestrova\\Vantrel";
 const int NextButton = 0x3024;
 
-struct Search {
-    bool wizard; // the frame (with a Next button) or another dialog
-    HWND found;
-};
-
-BOOL CALLBACK matchWindow(HWND window, LPARAM data) {
-    Search *search = reinterpret_cast<Search *>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char kind[32] = "";
-    GetClassNameA(window, kind, sizeof kind);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        lstrcmpA(kind, "#32770") == 0 &&
-        (GetDlgItem(window, NextButton) != nullptr) == search->wizard) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
+// The wizard's frame (the dialog with a Next button) or another dialog.
 HWND waitFor(bool wizard) {
-    for (int i = 0; i < 200; ++i) {
-        Search search = {wizard, nullptr};
-        EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found)
-            return search.found;
-        Sleep(50);
-    }
-    return nullptr;
+    return WaitForMatchingDialog(
+        [&](HWND window) { return (GetDlgItem(window, NextButton) != nullptr) == wizard; });
 }
 
 int currentPage(HWND frame) {
@@ -93,8 +70,7 @@ class IntroPage : public ::testing::Test {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
         InitCommonControlsEx(&controls);
         LoadLibraryA("Riched20.dll");
-        std::string path = SourcePath("dist/Languages") + "\\english.lng";
-        ASSERT_TRUE(Language.load(path.c_str()));
+        ASSERT_TRUE(UseEnglishTexts());
         probe = ProbeConnection;
         ProbeConnection = unreachable;
         probes = 0;
