@@ -6,6 +6,7 @@
 #include "analysis/analysis_driver.h"
 #include "base/globals.h"
 #include "base/handles.h"
+#include "base/ini_file.h"
 #include "base/language_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -148,6 +149,50 @@ void saveStartup(StartupLists &startup, RollbackSession &session) {
         saveStartupUndo(startup, session);
 }
 
+// After the removal, an entry that is still in its place was not removed:
+// it is deselected, so that the report and the history do not list it as
+// disabled.
+void keepStartupOutcome(StartupLists &startup) {
+    auto stillThere = [](const std::string &name, bool present, bool &selected) {
+        if (!present)
+            return;
+        LogWrite("! Startup entry \"%s\" could not be removed\n", name.c_str());
+        selected = false;
+    };
+    for (const StartupRegistryList &place : StartupRegistryLists) {
+        std::string keyPath = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\") +
+                              place.keyName;
+        for (StartupEntry &entry : startup.*place.list) {
+            if (!entry.selected)
+                continue;
+            RegKey key;
+            bool present = key.open(place.hive, keyPath.c_str(), KEY_QUERY_VALUE) ==
+                               ERROR_SUCCESS &&
+                           RegQueryValueExA(key, entry.name.c_str(), nullptr, nullptr, nullptr,
+                                            nullptr) == ERROR_SUCCESS;
+            stillThere(entry.name, present, entry.selected);
+        }
+    }
+    for (std::vector<StartupEntry> *list : {&startup.LocalSMEntries, &startup.CommonSMEntries})
+        for (StartupEntry &entry : *list)
+            if (entry.selected)
+                stillThere(entry.name,
+                           GetFileAttributesA(entry.name.c_str()) != INVALID_FILE_ATTRIBUTES,
+                           entry.selected);
+    struct IniLine {
+        std::vector<WinIniEntry> *entries;
+        const char *key;
+    };
+    for (const IniLine &line : {IniLine{&startup.WinIniRunEntries, "run"},
+                                IniLine{&startup.WinIniLoadEntries, "load"}}) {
+        std::string text = ";" + IniReadValue(winIniPath().c_str(), "windows", line.key) + ";";
+        for (WinIniEntry &entry : *line.entries)
+            if (entry.selected)
+                stillThere(entry.name, text.find(";" + entry.name + ";") != std::string::npos,
+                           entry.selected);
+    }
+}
+
 // After a session that could not be recorded: nothing is changed, and the
 // findings say so to the report and the history.
 void clearSelections(FindingsRecord &findings) {
@@ -256,9 +301,11 @@ bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView 
     // something: the switch on and at least one change selected.
     if (findings.ApplyInternetSettings)
         runCommands(view, "Changing_internet_connection_settings", findings.InternetCommands);
-    if (!noStartupEntrySelected(findings.StartupFindings))
+    if (!noStartupEntrySelected(findings.StartupFindings)) {
         disableStartupEntries(findings.StartupFindings,
                               announce(view, "RemovingStartupPrograms"));
+        keepStartupOutcome(findings.StartupFindings);
+    }
     runCommands(view, "Improving_system_performance", findings.PerformanceCommands);
     runCommands(view, "DeletingCLSIDs", findings.InvalidClsids);
     runCommands(view, "DeletingProgIDs", findings.InvalidProgIds);

@@ -12,10 +12,9 @@
 #include "changes/change_operations.h"
 #include "changes/session_files.h"
 #include "internet/internet_settings.h"
-#include "performance/performance_settings.h"
 #include "junk_files/recycle_bin.h"
+#include "performance/performance_settings.h"
 #include "support/captured_log.h"
-#include "support/english_texts.h"
 #include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
@@ -298,6 +297,46 @@ TEST_F(ApplyPassTest, BrokenInstallationsAreCopiedOnlyWhenTheyAreRemoved) {
 
     restoreBackupEntries(saved[1].brokenInstallBackup);
     EXPECT_EQ(machine.readString(uninstall, "DisplayName"), "Gone");
+}
+
+// The report and the history list a startup entry as disabled only when it
+// is gone; its undo data is kept either way.
+TEST_F(ApplyPassTest, StartupEntriesAreReportedRemovedOnlyWhenGoneAndTouchedOnlyWithTheirCopy) {
+    const char *run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    user.setString(run, "Nag", "nag.exe");
+    std::string held = files.write("Held.lnk", "shortcut"), free = files.write("Free.lnk", "x");
+    // Readable, so its copy is saved, but not deletable while it is open.
+    HANDLE open = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    // Not even readable: without its copy it is not touched at all.
+    std::string locked = files.write("Locked.lnk", "secret");
+    HANDLE lock = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    findings.StartupFindings.CURun.push_back({true, "Nag", "nag.exe"});
+    findings.StartupFindings.LocalSMEntries = {
+        {true, held, "held.exe"}, {true, free, "free.exe"}, {true, locked, "locked.exe"}};
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+    CloseHandle(open);
+    CloseHandle(lock);
+    EXPECT_TRUE(FileExists(locked));
+    EXPECT_FALSE(findings.StartupFindings.LocalSMEntries[2].selected);
+
+    EXPECT_FALSE(user.valueExists(run, "Nag"));
+    EXPECT_TRUE(findings.StartupFindings.CURun[0].selected);
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_FALSE(findings.StartupFindings.LocalSMEntries[0].selected) << "still there";
+    EXPECT_TRUE(findings.StartupFindings.LocalSMEntries[1].selected);
+    std::string lines = log.take();
+    EXPECT_NE(lines.find("! Startup entry \"" + held + "\" could not be removed\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("! Startup file \"" + locked + "\" left alone: it could not be saved\n"),
+              std::string::npos)
+        << lines;
+    ASSERT_EQ(session.startupFiles.size(), 2u);
+    EXPECT_EQ(session.startupFiles[0].content, "shortcut");
 }
 
 TEST(SelectUndoForChanges, EachUndoRecordFollowsItsChange) {
