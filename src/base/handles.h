@@ -1,6 +1,7 @@
-// Handles that close themselves: a registry key, a find handle and a file
-// handle, each closed when its owner goes out of scope, so that no branch of
-// a function can leak one. And one look-up of an optional system function.
+// Handles that close themselves: a registry key, a find handle, a file
+// handle and a handle of the Internet functions, each closed when its owner
+// goes out of scope, so that no branch of a function can leak one. And one
+// look-up of an optional system function.
 #pragma once
 
 #include <windows.h>
@@ -112,6 +113,30 @@ class FileHandle {
 
   private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// A handle of the Internet functions (a session, a connection or a request),
+// closed with InternetCloseHandle. Held as `void *`, so that this header
+// needs no WinINet header.
+class InternetHandle {
+  public:
+    InternetHandle() = default;
+    explicit InternetHandle(void *handle) : handle_(handle) {}
+    ~InternetHandle() { close(); }
+    InternetHandle(const InternetHandle &) = delete;
+    InternetHandle &operator=(const InternetHandle &) = delete;
+
+    // Takes `handle` over, closing the one held before.
+    void reset(void *handle) {
+        close();
+        handle_ = handle;
+    }
+    void close();
+    void *get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+  private:
+    void *handle_ = nullptr;
 };
 
 // The address of a function that some target Windows lack (looked up with

@@ -41,7 +41,7 @@ std::string programName() {
 
 bool OpenHttpUrl(HINTERNET session, const char *url, DWORD flags, DWORD timeoutMs,
                  HttpRequest &opened) {
-    opened.connection = opened.request = nullptr;
+    CloseHttpUrl(opened);
     char host[256] = "";
     char path[2048] = "";
     char extra[2048] = "";
@@ -55,22 +55,19 @@ bool OpenHttpUrl(HINTERNET session, const char *url, DWORD flags, DWORD timeoutM
     parts.dwExtraInfoLength = sizeof extra;
     if (!InternetCrackUrlA(url, 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP)
         return false;
-    opened.connection =
-        InternetConnectA(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    opened.connection.reset(
+        InternetConnectA(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
     if (!opened.connection)
         return false;
     // Set here, before the request exists: a request takes its connection's
     // time-outs when it is created.
-    InternetSetOptionA(opened.connection, INTERNET_OPTION_CONNECT_TIMEOUT, &timeoutMs,
-                       sizeof timeoutMs);
-    InternetSetOptionA(opened.connection, INTERNET_OPTION_SEND_TIMEOUT, &timeoutMs,
-                       sizeof timeoutMs);
-    InternetSetOptionA(opened.connection, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeoutMs,
-                       sizeof timeoutMs);
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                         INTERNET_OPTION_RECEIVE_TIMEOUT})
+        InternetSetOptionA(opened.connection.get(), option, &timeoutMs, sizeof timeoutMs);
     std::string object = std::string(path[0] ? path : "/") + extra;
-    opened.request = HttpOpenRequestA(opened.connection, "GET", object.c_str(), nullptr, nullptr,
-                                      nullptr, flags, 0);
-    if (!opened.request || !HttpSendRequestA(opened.request, nullptr, 0, nullptr, 0)) {
+    opened.request.reset(HttpOpenRequestA(opened.connection.get(), "GET", object.c_str(), nullptr,
+                                          nullptr, nullptr, flags, 0));
+    if (!opened.request || !HttpSendRequestA(opened.request.get(), nullptr, 0, nullptr, 0)) {
         CloseHttpUrl(opened);
         return false;
     }
@@ -78,32 +75,25 @@ bool OpenHttpUrl(HINTERNET session, const char *url, DWORD flags, DWORD timeoutM
 }
 
 void CloseHttpUrl(HttpRequest &opened) {
-    if (opened.request)
-        InternetCloseHandle(opened.request);
-    if (opened.connection)
-        InternetCloseHandle(opened.connection);
-    opened.connection = opened.request = nullptr;
+    opened.request.close();
+    opened.connection.close();
 }
 
 bool GetUrl(const char *url, char *buffer, int maximum) {
     buffer[0] = '\0';
-    HINTERNET session = openSession("Kestrova");
+    InternetHandle session(openSession("Kestrova"));
     if (!session)
         return false;
     HttpRequest opened;
-    if (!OpenHttpUrl(session, url, FreshRequestFlags, HttpTimeoutMs, opened)) {
-        InternetCloseHandle(session);
+    if (!OpenHttpUrl(session.get(), url, FreshRequestFlags, HttpTimeoutMs, opened))
         return false;
-    }
-    HINTERNET request = opened.request;
+    HINTERNET request = opened.request.get();
     LogWrite("--> GetURL %s\n", url);
     DWORD read = 0;
     if (maximum < 0 || !InternetReadFile(request, buffer, static_cast<DWORD>(maximum), &read))
         read = 0;
     buffer[read] = '\0';
     LogWrite("--> (returned %d chars) %s\n", static_cast<int>(read), buffer);
-    CloseHttpUrl(opened);
-    InternetCloseHandle(session);
     return read > 0;
 }
 
@@ -153,14 +143,15 @@ void UrlDownload::transfer() {
     received_ = 0;
     announced_ = 0;
     status_ = 0;
-    HINTERNET session = openSession(programName().c_str());
+    InternetHandle session(openSession(programName().c_str()));
     if (!session) {
         report(true);
         return;
     }
     HttpRequest opened;
-    if (OpenHttpUrl(session, url_.c_str(), INTERNET_FLAG_TRANSFER_BINARY, HttpTimeoutMs, opened)) {
-        HINTERNET request = opened.request;
+    if (OpenHttpUrl(session.get(), url_.c_str(), INTERNET_FLAG_TRANSFER_BINARY, HttpTimeoutMs,
+                    opened)) {
+        HINTERNET request = opened.request.get();
         DWORD status = 0, statusSize = sizeof status;
         if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
                            &statusSize, nullptr))
@@ -197,7 +188,6 @@ void UrlDownload::transfer() {
         CloseHttpUrl(opened);
     }
     report(true);
-    InternetCloseHandle(session);
 }
 
 std::string GetComputerId() {

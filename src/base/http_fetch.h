@@ -7,6 +7,8 @@
 #include <string>
 #include <windows.h>
 
+#include "base/handles.h"
+
 // Fetches `url` with one read of at most `maximum` bytes into `buffer`, which
 // holds maximum + 1 bytes and is zero-terminated after what was read. Logs the
 // request and the answer. True when at least one byte arrived.
@@ -68,14 +70,16 @@ std::string GetComputerId();
 // stalled server cannot hold a worker for long.
 const DWORD HttpTimeoutMs = 10000;
 
-// An HTTP GET opened through WinINet: the connection and the request handle.
+// An HTTP GET opened through WinINet: the connection and the request handle,
+// both closed when it goes (the request first).
 struct HttpRequest {
-    void *connection = nullptr;
-    void *request = nullptr;
+    InternetHandle connection;
+    InternetHandle request;
 };
 // Opens an "http://" URL like InternetOpenUrl, with `flags` on the request,
 // but with connect, send and receive time-outs of `timeoutMs` that hold for
 // every read (some WinINet versions ignore a session's time-outs for
 // InternetOpenUrl). The request has been sent; any HTTP status counts.
 bool OpenHttpUrl(void *session, const char *url, DWORD flags, DWORD timeoutMs, HttpRequest &opened);
+// Closes the request and its connection before the owner goes.
 void CloseHttpUrl(HttpRequest &opened);

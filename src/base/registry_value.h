@@ -16,6 +16,11 @@ inline HKEY HiveKey(uint32_t hive) {
 inline uint32_t HiveNumber(HKEY hive) {
     return static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(hive));
 }
+// A stored hive as the log lines print it with "%p": its own number
+// ("80000002" for HKEY_LOCAL_MACHINE), never widened with a sign.
+inline void *HiveForLog(uint32_t hive) {
+    return reinterpret_cast<void *>(static_cast<ULONG_PTR>(hive));
+}
 
 enum RegValueStatus {
     RegOk = 0,

@@ -21,10 +21,6 @@ void ProgressBar::setPosition(int position) {
 
 namespace {
 
-void *hivePointer(uint32_t hive) {
-    return reinterpret_cast<void *>(static_cast<uintptr_t>(hive));
-}
-
 // The decimal conversion of a set-value command: leading blanks and a sign,
 // then digits up to the first other character; no digits gives 0.
 DWORD decimalValue(const std::string &text) {
@@ -159,25 +155,25 @@ bool executeCommand(const RegistryCommand &command) {
         if (isKeyOnly(command)) {
             ok = key.create(HiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
             LogWrite("+ %sCreate registry key %p\\%s\n", ok ? "" : "COULD NOT ",
-                     hivePointer(command.hive), keyPath.c_str());
+                     HiveForLog(command.hive), keyPath.c_str());
             break;
         }
         std::string shown = fieldText(command.data);
         ok = setValue(command, key, shown);
         LogWrite("+ %sCreate registry value %p\\%s %s='%s'\n", ok ? "" : "COULD NOT ",
-                 hivePointer(command.hive), keyPath.c_str(), valueName.c_str(), shown.c_str());
+                 HiveForLog(command.hive), keyPath.c_str(), valueName.c_str(), shown.c_str());
         break;
     }
     case CommandDeleteValue:
         ok = key.open(HiveKey(command.hive), keyPath.c_str(), KEY_ALL_ACCESS) == ERROR_SUCCESS &&
              RegDeleteValueA(key, valueName.c_str()) == ERROR_SUCCESS;
         LogWrite("+ %sDelete registry value %p\\%s\\%s\n", ok ? "" : "COULD NOT ",
-                 hivePointer(command.hive), keyPath.c_str(), valueName.c_str());
+                 HiveForLog(command.hive), keyPath.c_str(), valueName.c_str());
         break;
     case CommandDeleteKeyTree:
         ok = deleteRegistryTree(HiveKey(command.hive), keyPath.c_str()) == ERROR_SUCCESS;
         LogWrite("+ %sDelete registry tree %p\\%s\n", ok ? "" : "COULD NOT ",
-                 hivePointer(command.hive), keyPath.c_str());
+                 HiveForLog(command.hive), keyPath.c_str());
         break;
     default:
         return false;

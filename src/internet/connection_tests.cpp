@@ -27,21 +27,19 @@ WORD EchoSequence;
 
 bool downloadTest(const char *url, int &kbps) {
     kbps = 0;
-    HINTERNET session =
-        InternetOpenA("Kestrova", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    InternetHandle session(
+        InternetOpenA("Kestrova", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session)
         return false;
     // A read that blocks longer than the measuring window is a stalled
     // server; it must not hold the analysis much past the window.
     HttpRequest opened;
-    if (!OpenHttpUrl(session, url,
+    if (!OpenHttpUrl(session.get(), url,
                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
                          INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_UI,
-                     MeasuringMs, opened)) {
-        InternetCloseHandle(session);
+                     MeasuringMs, opened))
         return false;
-    }
-    HINTERNET request = opened.request;
+    HINTERNET request = opened.request.get();
     DownloadMeasurement measured = measureDownload(
         [request]() -> unsigned {
             DWORD read = 0;
@@ -51,7 +49,7 @@ bool downloadTest(const char *url, int &kbps) {
         },
         []() -> unsigned { return GetTickCount(); });
     CloseHttpUrl(opened);
-    InternetCloseHandle(session);
+    session.close();
 
     unsigned rate = downloadKbitPerSecond(measured);
     LogWrite("- Downloaded %d KB in %d ms (%d kbit/sec)\n",

@@ -228,8 +228,7 @@ void analyzeInternetSettings(const InternetSettingsInputs &inputs,
     for (size_t i = first; i < commands.size(); ++i) {
         const RegistryCommand &c = commands[i];
         LogWrite("~ INet RegKey Cmd %d, %p\\%s %s='%s'\n", static_cast<int>(c.command),
-                 reinterpret_cast<void *>(static_cast<uintptr_t>(c.hive)), c.keyPath, c.valueName,
-                 c.data);
+                 HiveForLog(c.hive), c.keyPath, c.valueName, c.data);
     }
 }
 
