@@ -64,6 +64,20 @@ bool waitAnsweringSentMessages(HANDLE thread, DWORD milliseconds) {
     }
 }
 
+} // namespace
+
+bool waitForWorker(HANDLE thread, DWORD milliseconds) {
+    return waitAnsweringSentMessages(thread, milliseconds);
+}
+
+HANDLE takeLingeringWorker() {
+    HANDLE thread = LingeringWorker;
+    LingeringWorker = nullptr;
+    return thread;
+}
+
+namespace {
+
 // The page as the worker sees it: rows by sent list view messages, the end
 // by a posted message.
 class PageView : public AnalysisView {

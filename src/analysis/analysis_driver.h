@@ -68,6 +68,13 @@ bool analysisRunning();
 // second analysis starts beside it.
 void cancelAnalysis();
 
+// Waits up to `milliseconds` for a worker thread to end, answering meanwhile
+// the messages it sends to this thread's windows. True when it ended.
+bool waitForWorker(HANDLE thread, DWORD milliseconds);
+// The analysis worker that outlived a cancel, handed over to the caller
+// (null when there is none): the program's end stops it with the others.
+HANDLE takeLingeringWorker();
+
 // The step list of the page (list view 1007): a row with `text` in column 0
 // and [wizAns] "defRun" in column 1, scrolled into view; its index.
 int addStepRow(HWND page, const char *text);

@@ -193,3 +193,25 @@ const char *LanguageTable::text(const char *sectionName, const char *key) const 
     auto found = entries->find(key);
     return found == entries->end() ? "" : found->second.c_str();
 }
+
+std::string FormatLanguageText(const char *text, std::initializer_list<std::string> strings,
+                               std::initializer_list<long> numbers) {
+    std::string result;
+    auto nextString = strings.begin();
+    auto nextNumber = numbers.begin();
+    for (const char *p = text; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's' && nextString != strings.end()) {
+            result += *nextString++;
+            ++p;
+        } else if (p[0] == '%' && p[1] == 'd' && nextNumber != numbers.end()) {
+            result += std::to_string(*nextNumber++);
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            result += '%';
+            ++p;
+        } else {
+            result += *p;
+        }
+    }
+    return result;
+}

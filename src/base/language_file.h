@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -30,6 +31,13 @@ class LanguageTable {
 
 // Files larger than this are not language files; they fail to load.
 const size_t MaxLanguageFileSize = 16u * 1024 * 1024;
+
+// Fills the places of a language text: each "%s" takes the next of
+// `strings`, each "%d" the next of `numbers`, and "%%" gives "%". Any other
+// "%" and any place beyond its arguments is copied as it stands: a
+// translation is never a printf format, so no text can break the program.
+std::string FormatLanguageText(const char *text, std::initializer_list<std::string> strings,
+                               std::initializer_list<long> numbers = {});
 
 // Operations on the process-wide table `Language`.
 bool LoadLanguageFile(const char *path);

@@ -23,6 +23,38 @@ long long currentLogSize(const char *path) {
     return (static_cast<long long>(high) << 32) | low;
 }
 
+// Log calls under way. A closing waits for them, so that no line is written
+// into a closed stream; one left behind by a terminated thread marks the
+// stream's lock as possibly held for ever.
+volatile LONG Writers;
+
+class Writing {
+  public:
+    Writing() { InterlockedIncrement(&Writers); }
+    ~Writing() { InterlockedDecrement(&Writers); }
+    Writing(const Writing &) = delete;
+    Writing &operator=(const Writing &) = delete;
+};
+
+FILE *currentStream() {
+    return __atomic_load_n(&LogStream, __ATOMIC_SEQ_CST);
+}
+
+// Takes the stream away from later log calls and waits up to `milliseconds`
+// for the ones still inside it; null when one stays (or there was none).
+FILE *takeStream(DWORD milliseconds) {
+    FILE *stream = __atomic_exchange_n(&LogStream, nullptr, __ATOMIC_SEQ_CST);
+    DWORD start = GetTickCount();
+    while (InterlockedCompareExchange(&Writers, 0, 0) != 0) {
+        if (GetTickCount() - start >= milliseconds)
+            return nullptr;
+        Sleep(1);
+    }
+    return stream;
+}
+
+const char ClosingLine[] = "====== Done ======\n";
+
 } // namespace
 
 void LogOpen() {
@@ -55,28 +87,44 @@ void LogOpen() {
 }
 
 void LogWrite(const char *format, ...) {
-    if (!LogStream)
+    Writing writing;
+    FILE *stream = currentStream();
+    if (!stream)
         return;
     va_list args;
     va_start(args, format);
-    vfprintf(LogStream, format, args);
+    vfprintf(stream, format, args);
     va_end(args);
 }
 
 void LogWriteText(const char *text) {
-    if (LogStream)
-        fputs(text, LogStream);
+    Writing writing;
+    if (FILE *stream = currentStream())
+        fputs(text, stream);
 }
 
 void LogFlush() {
-    if (LogStream)
-        fflush(LogStream);
+    Writing writing;
+    if (FILE *stream = currentStream())
+        fflush(stream);
 }
 
 void LogClose() {
-    if (!LogStream)
+    FILE *stream = takeStream(1000);
+    if (!stream)
         return;
-    LogWriteText("====== Done ======\n");
-    fclose(LogStream);
-    LogStream = nullptr;
+    fputs(ClosingLine, stream);
+    fclose(stream);
+}
+
+void LogCloseAfterTerminatedThread() {
+    // A thread terminated inside a log call may hold the stream's lock, and
+    // one terminated anywhere the heap's: the line is written only when no
+    // log call was under way, and the stream is flushed but not closed,
+    // since closing frees its buffer.
+    FILE *stream = takeStream(0);
+    if (!stream)
+        return;
+    fputs(ClosingLine, stream);
+    fflush(stream);
 }

@@ -17,5 +17,10 @@ void LogOpen();
 void LogWrite(const char *format, ...) __attribute__((format(gnu_printf, 1, 2)));
 void LogWriteText(const char *text);
 void LogFlush();
-// Writes the closing banner and closes the stream.
+// Writes the closing banner and closes the stream, after waiting up to a
+// second for log calls under way on other threads; later calls write nothing.
 void LogClose();
+// The same at the end of a process in which a thread was terminated: the
+// banner only when no log call was under way, and the stream flushed, not
+// closed.
+void LogCloseAfterTerminatedThread();

@@ -124,25 +124,6 @@ class FileSource : public SessionSource {
     bool complete_ = true;
 };
 
-// The language texts carry two "%s" for the file and backup names; anything
-// else in them is copied literally, so a translation cannot break the format.
-std::string formatTwoNames(const char *text, const char *first, const char *second) {
-    std::string result;
-    int used = 0;
-    for (const char *p = text; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's' && used < 2) {
-            result += used++ == 0 ? first : second;
-            ++p;
-        } else if (p[0] == '%' && p[1] == '%') {
-            result += '%';
-            ++p;
-        } else {
-            result += *p;
-        }
-    }
-    return result;
-}
-
 // The first free name among "<stem>.bak", "<stem>1.bak", "<stem>2.bak", ...
 // in the program's folder; empty when all are taken.
 std::string freeBackupName(const char *stem) {
@@ -187,7 +168,7 @@ void setAside(const SessionFileNames &names) {
         return;
     }
     std::string message =
-        formatTwoNames(GetText("Global", names.setAsideKey), names.fileName, backupName.c_str());
+        FormatLanguageText(GetText("Global", names.setAsideKey), {names.fileName, backupName});
     LogWrite("! %s\n", message.c_str());
 }
 
@@ -214,7 +195,7 @@ bool cutTornTail(const SessionFileNames &names, size_t readable) {
         return false;
     FlushFileBuffers(handle.get());
     std::string message =
-        formatTwoNames(GetText("Global", names.tornKey), names.fileName, backupName.c_str());
+        FormatLanguageText(GetText("Global", names.tornKey), {names.fileName, backupName});
     LogWrite("! %s\n", message.c_str());
     return true;
 }

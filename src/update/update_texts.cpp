@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/language_file.h"
+
 namespace {
 
 bool isSpace(char c) {
@@ -90,19 +92,5 @@ SignatureParse ParseSignatureText(const std::string &text, std::vector<unsigned 
 }
 
 std::string FormatWithNumber(const std::string &text, int number) {
-    std::string result;
-    bool used = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') {
-            result += '%';
-            ++i;
-        } else if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && !used) {
-            result += std::to_string(number);
-            used = true;
-            ++i;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
+    return FormatLanguageText(text.c_str(), {}, {number});
 }

@@ -56,13 +56,12 @@ void StoreMaxRate(int choice) {
 }
 
 std::string UpdatePromptText(bool firstRun, bool checkDue, int daysSinceLastUpdate) {
-    char text[2048] = "";
     if (firstRun || (checkDue && daysSinceLastUpdate == -1))
-        snprintf(text, sizeof text, GetText("btnUpdate", "AskUpdateNow"), ProductCaption);
-    else if (checkDue)
-        snprintf(text, sizeof text, GetText("btnUpdate", "AskUpdateNowRem"), daysSinceLastUpdate,
-                 ProductCaption);
-    return text;
+        return FormatLanguageText(GetText("btnUpdate", "AskUpdateNow"), {ProductCaption});
+    if (checkDue)
+        return FormatLanguageText(GetText("btnUpdate", "AskUpdateNowRem"), {ProductCaption},
+                                  {daysSinceLastUpdate});
+    return std::string();
 }
 
 std::string SupportPageAddress(const std::string &base, const std::string &affiliate) {

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "analysis/analysis_driver.h"
 #include "base/globals.h"
 #include "base/handles.h"
 #include "base/language.h"
@@ -161,10 +162,34 @@ void UpdateCheckTiming(long long nowSeconds) {
     RegFlushKey(key);
 }
 
-void StopWorkerThread(void *&thread) {
-    if (thread && GetThreadPriority(thread) != THREAD_PRIORITY_ERROR_RETURN)
-        TerminateThread(thread, 0);
-    thread = nullptr;
+bool StopWorkerThreads(DWORD milliseconds) {
+    HANDLE lingering = takeLingeringWorker();
+    HANDLE *threads[] = {&WorkerThread, &lingering, &ApplyThread};
+    CancelRequested = true;
+    DWORD start = GetTickCount();
+    bool allEnded = true;
+    for (HANDLE *thread : threads) {
+        if (!*thread)
+            continue;
+        DWORD elapsed = GetTickCount() - start;
+        DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
+        // A handle that no longer names a thread counts as ended.
+        if (WaitForSingleObject(*thread, 0) == WAIT_TIMEOUT && !waitForWorker(*thread, left)) {
+            TerminateThread(*thread, 0);
+            WaitForSingleObject(*thread, 1000); // the termination completes on its own time
+            allEnded = false;
+        }
+        *thread = nullptr;
+    }
+    return allEnded;
+}
+
+void EndAfterTerminatedWorker(int exitCode) {
+    // The marker goes first, so that the next start finds no running copy;
+    // then the log's closing line where that is safe.
+    ReleaseInstanceMarker();
+    LogCloseAfterTerminatedThread();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
 }
 
 bool CWizardApp::InitInstance() {
@@ -205,8 +230,8 @@ bool CWizardApp::InitInstance() {
 
     RunWizard();
 
-    StopWorkerThread(ApplyThread);
-    StopWorkerThread(WorkerThread);
+    if (!StopWorkerThreads(5000))
+        EndAfterTerminatedWorker(exitCode);
     LogClose();
     ReleaseInstanceMarker();
     CoUninitialize();

@@ -23,5 +23,15 @@ void FirstRunBookkeeping(long long nowSeconds);
 // and DaysSinceLastUpdate.
 void UpdateCheckTiming(long long nowSeconds);
 
-// Forcibly stops a worker that still runs when the wizard has closed.
-void StopWorkerThread(void *&thread);
+// Ends the workers (analysis, also one that outlived a cancel, and apply)
+// still running when the wizard has closed. They are asked to stop first, as
+// the Back button asks the analysis (CancelRequested), and get `milliseconds`
+// together; only a worker that outlives that is terminated. True when none
+// had to be. The handles are let go either way.
+bool StopWorkerThreads(unsigned long milliseconds);
+// Ends the process after a worker had to be terminated. That worker may have
+// held a lock of the C runtime (a stream's, the heap's) that nothing will
+// ever release, so nothing that could wait for one runs any more: the
+// instance marker is released, the log gets its closing line where that is
+// safe, and the process ends at once with `exitCode`.
+void EndAfterTerminatedWorker(int exitCode);

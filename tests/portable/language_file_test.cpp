@@ -123,4 +123,24 @@ TEST(LanguageFile, MissingFileFailsToLoad) {
     EXPECT_FALSE(table.load("no-such-folder/no-such-file.lng"));
 }
 
+// Translated texts are filled by the checked formatter and never used as a
+// printf format: whatever a translation holds, the result is plain text.
+TEST(LanguageText, PlacesAreFilledOnlyWithTheirArguments) {
+    struct {
+        const char *text, *expected;
+    } cases[] = {
+        {"%d days. Update %s now?", "45 days. Update Vantrel now?"},
+        {"Update %s now? (%d days)", "Update Vantrel now? (45 days)"}, // another order
+        {"%s %s %s", "Vantrel %s %s"},                                 // more places than words
+        {"%d%% after %d", "45% after %d"},
+        {"%n %x %p %ls %.999999f %*d %", "%n %x %p %ls %.999999f %*d %"},
+        {"no places", "no places"},
+        {"", ""},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(FormatLanguageText(c.text, {"Vantrel"}, {45}), c.expected) << c.text;
+    EXPECT_EQ(FormatLanguageText("%s and %s", {"a", "b"}), "a and b");
+    EXPECT_EQ(FormatLanguageText("%d", {}), "%d") << "no number given";
+}
+
 } // namespace

@@ -2,12 +2,21 @@
 // program folder, with the real settings key of the test prefix.
 #include <gtest/gtest.h>
 #include <regex>
+#include <windows.h>
+
+#include <commctrl.h>
 #include <shlwapi.h>
 
+#include "analysis/analysis_driver.h"
+#include "base/globals.h"
+#include "base/log.h"
 #include "base/schedule.h"
+#include "resources/resource.h"
 #include "support/program_runner.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
+#include "support/windows_version_runner.h"
+#include "wizard/program_start.h"
 
 namespace {
 
@@ -147,6 +156,130 @@ TEST_F(ProgramStart, SecondInstanceSaysSoAndEnds) {
         ++banners;
     EXPECT_EQ(banners, 2u);
     EXPECT_EQ(text.find("====== Done ======"), text.rfind("====== Done ======"));
+}
+
+// The wizard of a running program: the frame with its About button, after
+// answering the update prompt of a first start.
+HWND wizardFrame(RunningProgram &program) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < Wait) {
+        HWND window = program.waitForWindow("Kestrova Vantrel", Wait);
+        if (!window)
+            return nullptr;
+        if (GetDlgItem(window, IDC_ABOUT))
+            return window;
+        if (MessageBoxText(window).find("running") != std::string::npos)
+            return nullptr; // "already running": not the wizard
+        AnswerMessageBox(window, IDNO);
+        Sleep(200);
+    }
+    return nullptr;
+}
+
+// Closing the wizard in the middle of an analysis of a large temporary
+// folder: the worker is asked to stop, the program ends with its log closed,
+// and the next start opens the wizard (no copy of it is left running).
+TEST_F(ProgramStart, ClosingDuringAnAnalysisEndsTheProgram) {
+    for (int f = 0; f < 60; ++f)
+        for (int n = 0; n < 100; ++n)
+            folder.write("Temp\\Big\\" + std::to_string(f) + "\\file" + std::to_string(n) + ".tmp",
+                         "x");
+    char savedTmp[MAX_PATH] = "";
+    GetEnvironmentVariableA("TMP", savedTmp, sizeof savedTmp);
+    SetEnvironmentVariableA("TMP", (folder / "Temp\\Big").c_str());
+    {
+        RunningProgram program(exe, "");
+        SetEnvironmentVariableA("TMP", savedTmp[0] ? savedTmp : nullptr);
+        HWND frame = wizardFrame(program);
+        ASSERT_TRUE(frame) << "no wizard";
+        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+        HWND start = nullptr;
+        for (int tries = 0; tries < 100 && !start; ++tries) {
+            Sleep(100);
+            HWND page = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
+            start = page ? GetDlgItem(page, IDC_START) : nullptr;
+        }
+        ASSERT_TRUE(start) << "no analysis page";
+        PostMessageA(start, BM_CLICK, 0, 0);
+        Sleep(1500);
+        PostMessageA(frame, WM_CLOSE, 0, 0);
+        DWORD code = 1;
+        ASSERT_TRUE(program.waitForExit(20000, &code)) << "the program did not end";
+        EXPECT_EQ(code, 0u);
+    }
+    std::string text = ReadFileBytes(log);
+    EXPECT_NE(text.find("* Searching path"), std::string::npos) << "the analysis had begun";
+    EXPECT_EQ(text.size() - text.rfind("====== Done ======\r\n"), 20u) << text;
+
+    RunningProgram again(exe, "");
+    HWND frame = wizardFrame(again);
+    ASSERT_TRUE(frame) << "a new start must open the wizard";
+    PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(again.waitForExit(Wait));
+}
+
+// The end of the program's workers, in this test program.
+class WorkerEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        strcpy(ModuleDirectory, logFolder.path().c_str());
+        CancelRequested = false;
+        LogOpen();
+    }
+    void TearDown() override {
+        LogClose();
+        CancelRequested = false;
+    }
+    ScratchFolder logFolder;
+};
+
+// A worker that looks at the cancel flag, as the scans do.
+DWORD WINAPI cooperativeWorker(void *) {
+    while (!CancelRequested) {
+        LogWrite("* working\n");
+        Sleep(1);
+    }
+    return 7;
+}
+
+// A worker that never looks and writes the log without pause.
+DWORD WINAPI stubbornWorker(void *) {
+    for (;;)
+        LogWrite("* %s %d\n", "a line of a worker that does not stop", 12345);
+}
+
+TEST_F(WorkerEnd, WorkersAreAskedToStopBeforeAnyIsTerminated) {
+    HANDLE thread = CreateThread(nullptr, 0, cooperativeWorker, nullptr, 0, nullptr);
+    WorkerThread = thread;
+    Sleep(50);
+    EXPECT_TRUE(StopWorkerThreads(5000));
+    EXPECT_EQ(WorkerThread, nullptr);
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    EXPECT_EQ(code, 7u) << "it ended by itself";
+    CloseHandle(thread);
+
+    LogClose();
+    std::string text = ReadFileBytes(logFolder / "vantrel_log.txt");
+    EXPECT_EQ(text.size() - text.rfind("====== Done ======\r\n"), 20u);
+    LogWrite("* after the close\n");
+    EXPECT_EQ(ReadFileBytes(logFolder / "vantrel_log.txt"), text) << "nothing after the close";
+}
+
+// A worker terminated while it writes the log may leave the log's lock held
+// for ever: the end of the program must not wait for it. Run in a process of
+// its own, which ends the way the program does; the parent sees it end.
+TEST_F(WorkerEnd, AWorkerThatOutlivesTheWaitCannotKeepTheProgramAlive) {
+    if (!UnderWindowsVersion("winxp"))
+        return;
+    HANDLE thread = CreateThread(nullptr, 0, stubbornWorker, nullptr, 0, nullptr);
+    ApplyThread = thread;
+    Sleep(100);
+    DWORD start = GetTickCount();
+    ASSERT_FALSE(StopWorkerThreads(300));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EndAfterTerminatedWorker(::testing::Test::HasFailure() ? 1 : 0);
+    ADD_FAILURE() << "the process should have ended";
 }
 
 } // namespace

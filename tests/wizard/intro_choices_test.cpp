@@ -107,6 +107,20 @@ TEST(UpdatePrompt, AsksOnFirstStartAndWhenACheckIsDue) {
     Language.clear();
 }
 
+// A translation whose places differ from the program's (more of them,
+// another order, other conversions) must not crash the program as the
+// wizard opens: the prompt is plain text either way.
+TEST(UpdatePrompt, MalformedTranslationsGiveText) {
+    const char file[] = "[btnUpdate]\r\n"
+                        "AskUpdateNow=%s%s%s%s%s%s %n %x now?\r\n"
+                        "AskUpdateNowRem=Update %s? %d days, %d%%, %s %ls %999999999d\r\n";
+    ASSERT_TRUE(Language.parse(file, sizeof file - 1));
+    EXPECT_EQ(UpdatePromptText(true, false, -1), "Kestrova Vantrel%s%s%s%s%s %n %x now?");
+    EXPECT_EQ(UpdatePromptText(false, true, 45),
+              "Update Kestrova Vantrel? 45 days, %d%, %s %ls %999999999d");
+    Language.clear();
+}
+
 TEST(SupportPage, AddressCarriesThePartnerEscapedAndFitsIn255Characters) {
     const std::string base = "http://www.kestrova.com";
     EXPECT_EQ(SupportPageAddress(base, ""), base + "/store/service.asp?Affiliate=");
