@@ -19,6 +19,10 @@ namespace {
 
 const int FinishButton = 0x3025; // the wizard's Finish button (12325)
 
+// From Next until the worker's message: the wizard must not close meanwhile,
+// or the restore would stop halfway.
+bool rollbackRunning = false;
+
 SYSTEMTIME systemTime(const SessionTime &time) {
     SYSTEMTIME result;
     static_assert(sizeof result == sizeof time, "SessionTime mirrors SYSTEMTIME");
@@ -67,7 +71,8 @@ LONG_PTR nextPressed(HWND page) {
     // Nothing may interrupt the restore: every button goes, Cancel too.
     SetWizardButtons(page, 0);
     EnableWindow(GetDlgItem(GetParent(page), IDCANCEL), FALSE);
-    if (!startRollback(page, line)) {
+    rollbackRunning = startRollback(page, line);
+    if (!rollbackRunning) {
         EnableWindow(GetDlgItem(GetParent(page), IDCANCEL), TRUE);
         SetWizardButtons(page, PSWIZB_BACK | PSWIZB_NEXT);
     }
@@ -76,6 +81,7 @@ LONG_PTR nextPressed(HWND page) {
 
 void rollbackDone(HWND page, int failures, bool fileCut) {
     HWND frame = GetParent(page);
+    rollbackRunning = false;
     if (WorkerThread) {
         WaitForSingleObject(WorkerThread, INFINITE); // it has only its return left
         CloseHandle(WorkerThread);
@@ -165,6 +171,10 @@ INT_PTR CALLBACK RollbackPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         case PSN_WIZNEXT:
             SetWindowLongPtrA(page, DWLP_MSGRESULT, nextPressed(page));
+            return TRUE;
+        case PSN_QUERYCANCEL:
+            // The close box and Escape ask too, not only the Cancel button.
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, rollbackRunning ? TRUE : FALSE);
             return TRUE;
         case PSN_WIZFINISH:
             // Undone settings take effect only after a restart, too.

@@ -17,6 +17,7 @@
 #include "changes/rollback_page.h"
 #include "changes/session_files.h"
 #include "portable/session_samples.h"
+#include "report/final_report.h"
 #include "resources/resource.h"
 #include "support/captured_log.h"
 #include "support/page_host.h"
@@ -323,6 +324,7 @@ TEST_F(Rollback, PageListsNewestFirstAndRunsTheRollbackFromTheChosenLine) {
     SendMessageA(list, LB_SETCURSEL, 1, 0);
     CapturedLog log;
     EXPECT_EQ(host.notify(PSN_WIZNEXT), -1) << "the page stays until the worker is done";
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), TRUE) << "no closing halfway through the restore";
     DWORD start = GetTickCount();
     MSG message;
     while (host.visible(IDC_SESSIONS) && GetTickCount() - start < 20000) {
@@ -335,6 +337,34 @@ TEST_F(Rollback, PageListsNewestFirstAndRunsTheRollbackFromTheChosenLine) {
     EXPECT_EQ(log.take().substr(0, 43), "!!!!!! Rolling back last 2 sessions !!!!!!\n");
     EXPECT_EQ(rollbackSessions.size(), 1u);
     EXPECT_TRUE(rebootNeeded) << "session 2 had changed settings that need a restart";
+    EXPECT_EQ(host.notify(PSN_QUERYCANCEL), FALSE) << "done: the wizard may close";
+}
+
+// Review mode shows the chosen session's report: what that pass removed,
+// not what the current findings hold.
+TEST_F(Rollback, ReviewShowsTheReportOfTheChosenSession) {
+    FindingsRecord earlier = sampleFindings(), later;
+    earlier.StartupFindings.CURun = {{true, "Earlier Agent", "c:\\earlier\\agent.exe"}};
+    later.StartupFindings.CURun = {{true, "Later Agent", "c:\\later\\agent.exe"}};
+    appendHistorySession(earlier);
+    appendHistorySession(later);
+    Findings.reset();
+    Findings.StartupFindings.CURun = {{true, "Current Agent", "c:\\current\\agent.exe"}};
+
+    struct TextSink : ReportSink {
+        void append(const std::string &piece, ReportStyle) override { text += piece; }
+        std::string text;
+    };
+    PageHost host{IDD_ROLLBACK, RollbackPageProc};
+    ReviewMode = true;
+    ASSERT_TRUE(host.open());
+    SendMessageA(host.item(IDC_SESSIONS), LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(host.notify(PSN_WIZNEXT), IDD_RESULTS) << "on to the results page";
+    TextSink report;
+    buildFinalReport(Findings, report);
+    EXPECT_NE(report.text.find("Earlier Agent"), std::string::npos) << report.text;
+    EXPECT_EQ(report.text.find("Later Agent"), std::string::npos);
+    EXPECT_EQ(report.text.find("Current Agent"), std::string::npos);
 }
 
 } // namespace

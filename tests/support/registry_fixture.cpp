@@ -18,8 +18,14 @@ HKEY RegistryOverride::activeScratch(HKEY root) {
 
 RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
     HKEY realParentRoot = root == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    // The real root, also when a test redirects it already.
+    HKEY redirected = activeScratch(realParentRoot);
+    if (redirected)
+        RegOverridePredefKey(realParentRoot, nullptr);
     LONG result = RegCreateKeyExA(realParentRoot, "Software\\VantrelTests", 0, nullptr, 0,
                                   KEY_ALL_ACCESS, nullptr, &parent_, nullptr);
+    if (redirected)
+        RegOverridePredefKey(realParentRoot, redirected);
     EXPECT_EQ(result, ERROR_SUCCESS) << "cannot create the registry scratch area";
     char name[64];
     snprintf(name, sizeof name, "%lu-%d", GetCurrentProcessId(), ++scratchCounter);
