@@ -4,6 +4,9 @@
 // in both of its modes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -20,6 +23,7 @@
 #include "report/final_report.h"
 #include "resources/resource.h"
 #include "support/captured_log.h"
+#include "support/dialog_answer.h"
 #include "support/page_host.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
@@ -365,6 +369,56 @@ TEST_F(Rollback, ReviewShowsTheReportOfTheChosenSession) {
     EXPECT_NE(report.text.find("Earlier Agent"), std::string::npos) << report.text;
     EXPECT_EQ(report.text.find("Later Agent"), std::string::npos);
     EXPECT_EQ(report.text.find("Current Agent"), std::string::npos);
+}
+
+// "btnEmpty": the question first; Yes deletes the history, and a history
+// that cannot be deleted is reported and kept.
+TEST_F(Rollback, EmptyButtonAsksAndDeletesOrReportsTheFailure) {
+    struct Case {
+        const char *what;
+        int answer;    // to the question
+        bool held;     // another program holds the file
+        bool errorBox; // "errDelFile" is shown
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"No keeps everything", IDNO, false, false, false},
+        {"Yes, but the file cannot be deleted", IDYES, true, true, false},
+        {"Yes deletes the history", IDYES, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileA(HistoryFilePath);
+        historySessions.clear();
+        appendHistorySession(sampleFindings());
+        HANDLE holder = c.held ? CreateFileA(HistoryFilePath, GENERIC_READ, FILE_SHARE_READ,
+                                             nullptr, OPEN_EXISTING, 0, nullptr)
+                               : INVALID_HANDLE_VALUE;
+        PageHost host{IDD_ROLLBACK, RollbackPageProc, true};
+        ReviewMode = true;
+        ASSERT_TRUE(host.open());
+        std::atomic<bool> asked{false}, told{false};
+        std::string question;
+        std::thread user = AnswerDialog(
+            GetText("Global", "Confirmation"),
+            [&](HWND box) {
+                char text[1024] = "";
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                question = text;
+            },
+            c.answer, asked);
+        std::thread error = AnswerDialog(GetText("Global", "Error"), [](HWND) {}, IDOK, told);
+        host.click(IDC_EMPTY_HISTORY);
+        user.join();
+        error.join();
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(question.empty());
+        EXPECT_EQ(told.load(), c.errorBox);
+        EXPECT_EQ(FileExists(HistoryFilePath), !c.deleted);
+        EXPECT_EQ(historySessions.empty(), c.deleted);
+    }
 }
 
 } // namespace
