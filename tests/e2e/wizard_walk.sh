@@ -155,7 +155,7 @@ expect "Schedule ticked again" "$(reg_dword Schedule)" 3
 expect_recent_minute "ScheduleTime when the schedule comes back" "$(reg_dword ScheduleTime)"
 
 echo "== About box"
-ui click 1055 || fail "About"
+ui click 1055 && ui wait-visible 1071 10 >/dev/null || fail "About"
 about=$(ui text 1071 | tr '\n' '|')
 expect "About text" "$about" "Kestrova Vantrel 1.5.10.0|"
 expect "About buttons" "$(ui text 1072)/$(ui text 1)" "Support/OK"

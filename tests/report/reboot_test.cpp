@@ -69,8 +69,22 @@ std::string itemText(HWND window, int id) {
     return text;
 }
 
+// The dialog or message box on screen: looked up among this thread's
+// windows rather than taken as the active window, which a loaded X server
+// may not have handed over yet.
+BOOL CALLBACK findShownDialog(HWND window, LPARAM found) {
+    char kind[32] = "";
+    GetClassNameA(window, kind, sizeof kind);
+    if (IsWindowVisible(window) && lstrcmpA(kind, "#32770") == 0) {
+        *reinterpret_cast<HWND *>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CALLBACK answerDialog(HWND, UINT, UINT_PTR, DWORD) {
-    HWND active = GetActiveWindow();
+    HWND active = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findShownDialog, reinterpret_cast<LPARAM>(&active));
     if (!active)
         return;
     if (GetDlgItem(active, IDC_REBOOT_TEXT)) {
