@@ -86,9 +86,11 @@ bool keyMissing(HKEY hive, const char *keyPath) {
 }
 
 // Copies one key tree into `backup`. False when the key is there but could
-// not be read whole: deleting it would lose what the copy lacks.
+// not be read whole: deleting it would lose what the copy lacks. A key that
+// is not there leaves no entry: a rollback would create it empty, and an
+// empty installer product key is a product that was never installed.
 bool saveTree(HKEY hive, const std::string &keyPath, std::vector<RegistryBackupEntry> &backup) {
-    return backupKeyTree(hive, keyPath.c_str(), backup) || keyMissing(hive, keyPath.c_str());
+    return keyMissing(hive, keyPath.c_str()) || backupKeyTree(hive, keyPath.c_str(), backup);
 }
 
 // Step 2: the registrations of each broken installation that the pass

@@ -299,6 +299,44 @@ TEST_F(ApplyPassTest, BrokenInstallationsAreCopiedOnlyWhenTheyAreRemoved) {
     EXPECT_EQ(machine.readString(uninstall, "DisplayName"), "Gone");
 }
 
+// An installer product's keys that are not there (a per-user product has
+// none in the machine's classes) are not part of its undo data: a rollback
+// must not create them empty.
+TEST_F(ApplyPassTest, KeysThatAreNotThereAreNotBroughtBack) {
+    RegistryOverride classes(HKEY_CLASSES_ROOT);
+    const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{P1}";
+    const std::string userData =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\1P";
+    machine.setString(uninstall.c_str(), "DisplayName", "Product");
+    machine.setString((userData + "\\InstallProperties").c_str(), "DisplayName", "Product");
+    InstalledProgram product;
+    product.valid = false;
+    product.selected = true;
+    product.keyName = "{P1}";
+    product.displayName = "Product";
+    product.isWindowsInstaller = true;
+    product.productCode = "1P";
+    product.userDataKeyPath = userData;
+    findings.BrokenPrograms.programs.push_back(product);
+    findings.BrokenPrograms.InstallerComponents["1P"];
+    findings.BrokenPrograms.RemoveBrokenPrograms = true;
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+    EXPECT_FALSE(machine.keyExists(uninstall.c_str()));
+    EXPECT_FALSE(machine.keyExists(userData.c_str()));
+    std::vector<RollbackSession> saved = rollbackFile();
+    ASSERT_EQ(saved.size(), 1u);
+    for (const RegistryBackupEntry &entry : saved[0].brokenInstallBackup)
+        EXPECT_EQ(entry.keyPath.find("Classes"), std::string::npos) << entry.keyPath;
+
+    restoreBackupEntries(saved[0].brokenInstallBackup);
+    EXPECT_EQ(machine.readString(uninstall.c_str(), "DisplayName"), "Product");
+    EXPECT_EQ(machine.readString((userData + "\\InstallProperties").c_str(), "DisplayName"),
+              "Product");
+    EXPECT_FALSE(classes.keyExists("Installer\\Products\\1P"));
+    EXPECT_FALSE(machine.keyExists("SOFTWARE\\Classes\\Installer\\Products\\1P"));
+}
+
 // The report and the history list a startup entry as disabled only when it
 // is gone; its undo data is kept either way.
 TEST_F(ApplyPassTest, StartupEntriesAreReportedRemovedOnlyWhenGoneAndTouchedOnlyWithTheirCopy) {
