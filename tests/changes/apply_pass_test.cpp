@@ -18,6 +18,7 @@
 #include "support/english_texts.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/session_files_folder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -74,11 +75,7 @@ class ApplyPassTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(UseEnglishTexts());
-        strcpy(ModuleDirectory, folder.path().c_str());
-        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
-        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
-        rollbackSessions.clear();
-        historySessions.clear();
+        UseSessionFilesIn(folder.path());
         rebootNeeded = false;
         RecycleBin = SystemRecycleBin;
     }

@@ -15,6 +15,7 @@
 #include "support/page_host.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/session_files_folder.h"
 
 namespace {
 
@@ -49,11 +50,7 @@ class OptimizePageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(UseEnglishTexts());
-        strcpy(ModuleDirectory, folder.path().c_str());
-        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
-        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
-        rollbackSessions.clear();
-        historySessions.clear();
+        UseSessionFilesIn(folder.path());
         Findings = FindingsRecord();
         CurrentRollback = RollbackSession();
     }

@@ -27,6 +27,7 @@
 #include "support/page_host.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/session_files_folder.h"
 #include "support/win_ini_guard.h"
 
 namespace {
@@ -53,11 +54,7 @@ class Rollback : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(UseEnglishTexts());
-        strcpy(ModuleDirectory, folder.path().c_str());
-        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
-        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
-        rollbackSessions.clear();
-        historySessions.clear();
+        UseSessionFilesIn(folder.path());
         rebootNeeded = false;
         ReviewMode = false;
         winIni.write("[windows]\r\nRun=other.exe\r\nload=\r\n");

@@ -4,11 +4,12 @@
 
 #include "base/globals.h"
 #include "base/language_file.h"
-#include "support/english_texts.h"
 #include "support/captured_log.h"
+#include "support/english_texts.h"
 #include "changes/session_files.h"
 #include "portable/session_samples.h"
 #include "support/scratch_folder.h"
+#include "support/session_files_folder.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -19,11 +20,7 @@ class SessionFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(UseEnglishTexts());
-        strcpy(ModuleDirectory, folder.path().c_str());
-        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
-        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
-        rollbackSessions.clear();
-        historySessions.clear();
+        UseSessionFilesIn(folder.path());
     }
     std::string rollbackPath() const { return folder / "datarbk.dat"; }
     std::string historyPath() const { return folder / "datares.dat"; }

@@ -38,6 +38,7 @@
 #include "support/page_host.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
+#include "support/session_files_folder.h"
 #include "support/shortcut.h"
 #include "support/system_snapshot.h"
 #include "support/win_ini_guard.h"
@@ -119,11 +120,7 @@ class UndoRoundTrip : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(UseEnglishTexts());
-        strcpy(ModuleDirectory, program.path().c_str());
-        snprintf(RollbackFilePath, sizeof RollbackFilePath, "%sdatarbk.dat", ModuleDirectory);
-        snprintf(HistoryFilePath, sizeof HistoryFilePath, "%sdatares.dat", ModuleDirectory);
-        rollbackSessions.clear();
-        historySessions.clear();
+        UseSessionFilesIn(program.path());
         Findings.reset();
         CurrentRollback = RollbackSession();
         CoInitialize(nullptr); // the Startup folder's shortcuts are read through COM
