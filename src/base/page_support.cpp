@@ -39,6 +39,11 @@ void SetWizardButtons(HWND page, DWORD flags) {
     PostMessageA(GetParent(page), PSM_SETWIZBUTTONS, 0, flags);
 }
 
+void LabelFinishButton(HWND page) {
+    const int finishButton = 0x3025; // the property sheet's Finish button
+    SetDlgItemTextA(GetParent(page), finishButton, GetText("wizTemplate", "Fin"));
+}
+
 void SetHeaderSubtitle(HWND page, const char *text) {
     lstrcpynA(HeaderSubtitle, text, sizeof HeaderSubtitle);
     HWND frame = GetParent(page);

@@ -8,6 +8,9 @@
 // Enables the frame's buttons: 1 Back, 2 Next, 3 both, 4 Finish, 0 none
 // (posted, as the pages do while a worker may be running).
 void SetWizardButtons(HWND page, DWORD flags);
+// Labels the frame's Finish button with the text for ending the wizard
+// ("wizTemplate" "Fin"), as the pages that end it show it.
+void LabelFinishButton(HWND page);
 // Sets the subtitle painted in the header ("" clears it).
 void SetHeaderSubtitle(HWND page, const char *text);
 // What a review page does when it becomes current: its header subtitle from

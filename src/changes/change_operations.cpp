@@ -11,6 +11,7 @@
 #include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
+#include "base/shell_folder.h"
 
 void ProgressBar::setRange(int maximum) {
     SendMessageA(bar_, PBM_SETRANGE32, 0, maximum);
@@ -391,14 +392,12 @@ int restoreSavedFiles(const std::vector<SavedFile> &files) {
 }
 
 std::string winIniPath() {
-    // Through GetProcAddress: the first Windows 95 shell lacks the function,
-    // and an import of it would keep the program from loading there.
-    static auto specialFolderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
-        "shell32.dll", "SHGetSpecialFolderPathA");
-    char folder[MAX_PATH] = "";
-    if (!specialFolderPath || !specialFolderPath(nullptr, folder, CSIDL_WINDOWS, FALSE))
+    std::string path = ShellFolderPath(CSIDL_WINDOWS);
+    if (path.empty()) {
+        char folder[MAX_PATH] = "";
         GetWindowsDirectoryA(folder, sizeof folder);
-    std::string path = folder;
+        path = folder;
+    }
     if (!path.empty() && path.back() != '\\')
         path += '\\';
     return path + "win.ini";

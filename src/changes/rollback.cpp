@@ -126,3 +126,22 @@ bool startRollback(HWND page, int line) {
                                 reinterpret_cast<void *>(static_cast<INT_PTR>(line)), 0, nullptr);
     return WorkerThread != nullptr;
 }
+
+bool loadHistoryIntoFindings(int line) {
+    int count = static_cast<int>(historySessions.size());
+    if (line < 0 || line >= count)
+        return false;
+    const int32_t connectionType = Findings.ConnectionType;
+    void *reportWindow = Findings.reportWindow;
+    Findings = historySessions[count - 1 - line].findings;
+    Findings.ConnectionType = connectionType;
+    Findings.reportWindow = reportWindow;
+    return true;
+}
+
+bool emptyHistory() {
+    if (!DeleteFileA(HistoryFilePath))
+        return false;
+    historySessions.clear();
+    return true;
+}

@@ -1,6 +1,7 @@
 // Undoing the newest apply sessions: the restore lists of each session put
 // back, newest first, then the rollback file cut back to the state before the
 // oldest undone session. Window-free; the rollback page runs it on a worker.
+// Also the history side of that page: reviewing a session, emptying the file.
 #pragma once
 
 #include <windows.h>
@@ -33,3 +34,12 @@ DWORD WINAPI rollbackWorker(void *argument);
 // end; the thread's handle goes to WorkerThread. False when it could not be
 // started.
 bool startRollback(HWND page, int line);
+
+// Review mode, Next on `line` (0 = newest): the findings become that history
+// session's snapshot; the connection type chosen on the introduction page
+// stays. False when there is no such line.
+bool loadHistoryIntoFindings(int line);
+
+// "btnEmpty": deletes "datares.dat" and, when that worked, empties
+// historySessions. False (and nothing changed) when it could not be deleted.
+bool emptyHistory();

@@ -17,8 +17,6 @@
 
 namespace {
 
-const int FinishButton = 0x3025; // the wizard's Finish button (12325)
-
 // From Next until the worker's message: the wizard must not close meanwhile,
 // or the restore would stop halfway.
 bool rollbackRunning = false;
@@ -91,7 +89,7 @@ void rollbackDone(HWND page, int failures, bool fileCut) {
     SetWizardButtons(page, PSWIZB_BACK | PSWIZB_FINISH);
     ShowWindow(GetDlgItem(page, IDC_SESSIONS), SW_HIDE);
     SetDlgItemTextA(page, IDC_RESTORE_TEXT, rollbackOutcomeText(failures, fileCut).c_str());
-    SetDlgItemTextA(frame, FinishButton, GetText("wizTemplate", "Fin"));
+    LabelFinishButton(page);
 }
 
 void emptyPressed(HWND page) {
@@ -115,25 +113,6 @@ std::string sessionLine(const SessionTime &time) {
     GetTimeFormatA(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &when, nullptr, clock,
                    sizeof clock);
     return std::string(date) + " (" + clock + ")";
-}
-
-bool loadHistoryIntoFindings(int line) {
-    int count = static_cast<int>(historySessions.size());
-    if (line < 0 || line >= count)
-        return false;
-    const int32_t connectionType = Findings.ConnectionType;
-    void *reportWindow = Findings.reportWindow;
-    Findings = historySessions[count - 1 - line].findings;
-    Findings.ConnectionType = connectionType;
-    Findings.reportWindow = reportWindow;
-    return true;
-}
-
-bool emptyHistory() {
-    if (!DeleteFileA(HistoryFilePath))
-        return false;
-    historySessions.clear();
-    return true;
 }
 
 std::string rollbackOutcomeText(int failures, bool fileCut) {

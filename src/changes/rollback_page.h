@@ -13,15 +13,6 @@ INT_PTR CALLBACK RollbackPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
 // the time in its default format without user overrides.
 std::string sessionLine(const SessionTime &time);
 
-// Review mode, Next on `line` (0 = newest): the findings become that history
-// session's snapshot; the connection type chosen on the introduction page
-// stays. False when there is no such line.
-bool loadHistoryIntoFindings(int line);
-
-// "btnEmpty": deletes "datares.dat" and, when that worked, empties
-// historySessions. False (and nothing changed) when it could not be deleted.
-bool emptyHistory();
-
 // The outcome text after a rollback: all changes undone, some not, and
 // whether the undone sessions could be taken off the list of restore points.
 std::string rollbackOutcomeText(int failures, bool fileCut);

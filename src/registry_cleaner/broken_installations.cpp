@@ -9,6 +9,7 @@
 #include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
+#include "base/shell_folder.h"
 #include "changes/change_operations.h"
 #include "registry_cleaner/file_validity.h"
 
@@ -50,10 +51,8 @@ std::vector<std::string> components(const char *path) {
 // The Common Files folder: from the shell where it knows it (shell 5 and
 // later), otherwise from where setups read it.
 std::string commonFilesFolder() {
-    static auto specialFolderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
-        "shell32.dll", "SHGetSpecialFolderPathA");
-    char folder[MAX_PATH] = "";
-    if (specialFolderPath && specialFolderPath(nullptr, folder, CSIDL_PROGRAM_FILES_COMMON, FALSE))
+    std::string folder = ShellFolderPath(CSIDL_PROGRAM_FILES_COMMON);
+    if (!folder.empty())
         return folder;
     return readText("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir");
 }

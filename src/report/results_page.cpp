@@ -8,6 +8,7 @@
 #include "base/handles.h"
 #include "base/language.h"
 #include "base/page_support.h"
+#include "base/shell_folder.h"
 #include "base/vendor_server.h"
 #include "changes/reboot.h"
 #include "report/final_report.h"
@@ -17,14 +18,13 @@
 namespace {
 
 const char Section[] = "wizResults";
-const int FinishButton = 0x3025;
 
 void pageShown(HWND page) {
     HWND frame = GetParent(page);
     SetHeaderSubtitle(page, GetText(Section, "subtitle"));
     SetWizardButtons(page, ReviewMode ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_FINISH);
     EnableWindow(GetDlgItem(frame, IDCANCEL), FALSE);
-    SetDlgItemTextA(frame, FinishButton, GetText("wizTemplate", "Fin"));
+    LabelFinishButton(page);
     writeFinalReport(Findings, page);
     // After the sheet has set its own focus.
     PostMessageA(page, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(page, IDC_GO)), TRUE);
@@ -53,13 +53,8 @@ bool createWebShortcut(const std::string &folder) {
 }
 
 bool addFavoritesShortcut() {
-    // Through GetProcAddress: the first Windows 95 shell lacks the function.
-    static auto folderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
-        "shell32.dll", "SHGetSpecialFolderPathA");
-    char folder[MAX_PATH] = "";
-    if (!folderPath || !folderPath(nullptr, folder, CSIDL_FAVORITES, TRUE))
-        return false;
-    return createWebShortcut(folder);
+    std::string folder = ShellFolderPath(CSIDL_FAVORITES, true);
+    return !folder.empty() && createWebShortcut(folder);
 }
 
 INT_PTR CALLBACK ResultsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,6 +11,7 @@
 #include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
+#include "base/shell_folder.h"
 #include "base/windows_version.h"
 #include "changes/change_operations.h"
 
@@ -220,13 +221,7 @@ std::string pathFileName(const std::string &path, bool withExtension) {
 }
 
 std::string specialFolderPath(int csidl) {
-    // Through GetProcAddress: the first Windows 95 shell lacks the function.
-    static auto folderPath = SystemFunction<BOOL(WINAPI *)(HWND, LPSTR, int, BOOL)>(
-        "shell32.dll", "SHGetSpecialFolderPathA");
-    char folder[MAX_PATH] = "";
-    if (!folderPath || !folderPath(nullptr, folder, csidl, FALSE))
-        return "";
-    std::string path = folder;
+    std::string path = ShellFolderPath(csidl);
     while (!path.empty() && path.back() == '\\')
         path.pop_back();
     return path;

@@ -10,6 +10,7 @@
 #include "support/captured_log.h"
 #include "changes/change_operations.h"
 #include "changes/pending_renames.h"
+#include "support/registry_command.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/win_ini_guard.h"
@@ -21,19 +22,6 @@ struct FakeProgress : ProgressTarget {
     void setPosition(int position) override { calls.push_back(std::to_string(position)); }
     std::vector<std::string> calls;
 };
-
-RegistryCommand command(uint32_t number, uint32_t hive, const char *keyPath, const char *valueName,
-                        uint32_t type, const char *data) {
-    RegistryCommand c = emptyCommand();
-    c.selected = 1;
-    c.command = number;
-    c.hive = hive;
-    setField(c.keyPath, keyPath);
-    setField(c.valueName, valueName);
-    setField(c.data, data);
-    c.valueType = type;
-    return c;
-}
 
 std::string dword(DWORD value) {
     return std::string(reinterpret_cast<const char *>(&value), 4);
@@ -53,43 +41,43 @@ TEST(ExecuteCommand, EachCommandActsAndLogsItsOutcome) {
     };
     const Case cases[] = {
         {"text, creating missing parent keys",
-         command(1, HiveLocalMachine, "Software\\New\\Deep\\Key", "Name", REG_SZ, "abc"), true,
+         MakeCommand(1, HiveLocalMachine, "Software\\New\\Deep\\Key", "Name", REG_SZ, "abc"), true,
          "+ Create registry value 80000002\\Software\\New\\Deep\\Key Name='abc'\n",
          "Software\\New\\Deep\\Key", "Name", REG_SZ, std::string("abc\0", 4)},
         {"empty text is just the terminator",
-         command(1, HiveLocalMachine, "Software\\Set", "Empty", REG_SZ, ""), true,
+         MakeCommand(1, HiveLocalMachine, "Software\\Set", "Empty", REG_SZ, ""), true,
          "+ Create registry value 80000002\\Software\\Set Empty=''\n", "Software\\Set", "Empty",
          REG_SZ, std::string("\0", 1)},
         {"expandable text keeps its type",
-         command(1, HiveLocalMachine, "Software\\Set", "Path", REG_EXPAND_SZ, "%windir%\\x"), true,
+         MakeCommand(1, HiveLocalMachine, "Software\\Set", "Path", REG_EXPAND_SZ, "%windir%\\x"), true,
          "+ Create registry value 80000002\\Software\\Set Path='%windir%\\x'\n", "Software\\Set",
          "Path", REG_EXPAND_SZ, std::string("%windir%\\x\0", 11)},
-        {"number", command(1, HiveLocalMachine, "Software\\Set", "Size", REG_DWORD, "512"), true,
+        {"number", MakeCommand(1, HiveLocalMachine, "Software\\Set", "Size", REG_DWORD, "512"), true,
          "+ Create registry value 80000002\\Software\\Set Size='512'\n", "Software\\Set", "Size",
          REG_DWORD, dword(512)},
-        {"letters give 0", command(1, HiveLocalMachine, "Software\\Set", "Zero", REG_DWORD, "yes"),
+        {"letters give 0", MakeCommand(1, HiveLocalMachine, "Software\\Set", "Zero", REG_DWORD, "yes"),
          true, "+ Create registry value 80000002\\Software\\Set Zero='yes'\n", "Software\\Set",
          "Zero", REG_DWORD, dword(0)},
         {"blanks, a sign and trailing letters",
-         command(1, HiveLocalMachine, "Software\\Set", "Minus", REG_DWORD, "  -1x"), true,
+         MakeCommand(1, HiveLocalMachine, "Software\\Set", "Minus", REG_DWORD, "  -1x"), true,
          "+ Create registry value 80000002\\Software\\Set Minus='  -1x'\n", "Software\\Set",
          "Minus", REG_DWORD, dword(0xFFFFFFFF)},
         {"delete an existing value",
-         command(2, HiveLocalMachine, "Software\\Set", "Size", REG_DWORD, ""), true,
+         MakeCommand(2, HiveLocalMachine, "Software\\Set", "Size", REG_DWORD, ""), true,
          "+ Delete registry value 80000002\\Software\\Set\\Size\n", "Software\\Set", "Size", 0, ""},
         {"delete a value of a missing key",
-         command(2, HiveLocalMachine, "Software\\Missing", "Name", REG_SZ, ""), false,
+         MakeCommand(2, HiveLocalMachine, "Software\\Missing", "Name", REG_SZ, ""), false,
          "+ COULD NOT Delete registry value 80000002\\Software\\Missing\\Name\n",
          "Software\\Missing", "Name", 0, ""},
-        {"delete a tree", command(3, HiveLocalMachine, "Software\\New", "", 0, ""), true,
+        {"delete a tree", MakeCommand(3, HiveLocalMachine, "Software\\New", "", 0, ""), true,
          "+ Delete registry tree 80000002\\Software\\New\n", "Software\\New\\Deep\\Key", "Name", 0,
          ""},
-        {"delete a missing tree", command(3, HiveCurrentUser, "Software\\Nothing", "", 0, ""),
+        {"delete a missing tree", MakeCommand(3, HiveCurrentUser, "Software\\Nothing", "", 0, ""),
          false, "+ COULD NOT Delete registry tree 80000001\\Software\\Nothing\n",
          "Software\\Nothing", "", 0, ""},
-        {"command 0 does nothing", command(0, HiveLocalMachine, "Software\\Set", "Path", 1, "x"),
+        {"command 0 does nothing", MakeCommand(0, HiveLocalMachine, "Software\\Set", "Path", 1, "x"),
          false, "", "Software\\Set", "Path", REG_EXPAND_SZ, std::string("%windir%\\x\0", 11)},
-        {"command 4 does nothing", command(4, HiveLocalMachine, "Software\\Set", "Path", 1, "x"),
+        {"command 4 does nothing", MakeCommand(4, HiveLocalMachine, "Software\\Set", "Path", 1, "x"),
          false, "", "Software\\Set", "Path", REG_EXPAND_SZ, std::string("%windir%\\x\0", 11)},
     };
     RegistryOverride machine(HKEY_LOCAL_MACHINE);
@@ -116,10 +104,10 @@ TEST(ExecuteCommand, ListRunsTheSelectedCommandsAndKeepsTheirOutcomes) {
     RegistryOverride machine(HKEY_LOCAL_MACHINE);
     CapturedLog log;
     std::vector<RegistryCommand> list = {
-        command(1, HiveLocalMachine, "Software\\List", "One", REG_SZ, "1"),
-        command(1, HiveLocalMachine, "Software\\List", "Skipped", REG_SZ, "2"),
-        command(2, HiveLocalMachine, "Software\\List", "Absent", REG_SZ, ""),
-        command(1, HiveLocalMachine, "Software\\List", "Three", REG_DWORD, "3")};
+        MakeCommand(1, HiveLocalMachine, "Software\\List", "One", REG_SZ, "1"),
+        MakeCommand(1, HiveLocalMachine, "Software\\List", "Skipped", REG_SZ, "2"),
+        MakeCommand(2, HiveLocalMachine, "Software\\List", "Absent", REG_SZ, ""),
+        MakeCommand(1, HiveLocalMachine, "Software\\List", "Three", REG_DWORD, "3")};
     list[1].selected = 0;
     FakeProgress progress;
     executeCommandList(list, &progress);
@@ -161,7 +149,7 @@ TEST(ExecuteCommand, RawSnapshotsRestoreValuesByteForByte) {
     for (Value &v : values) {
         classes.setBinary(key, v.name, v.bytes.data(), DWORD(v.bytes.size()), v.type);
         ASSERT_TRUE(classes.read(key, v.name, v.bytes));
-        RegistryCommand c = command(1, HiveClassesRoot, key, v.name, v.type, "");
+        RegistryCommand c = MakeCommand(1, HiveClassesRoot, key, v.name, v.type, "");
         ASSERT_TRUE(setRawData(c, v.bytes.data(), v.bytes.size()));
         snapshot.push_back(c);
     }
@@ -172,7 +160,7 @@ TEST(ExecuteCommand, RawSnapshotsRestoreValuesByteForByte) {
                               nullptr, &created, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(created);
-    RegistryCommand keyOnly = command(1, HiveClassesRoot, empty.c_str(), "", REG_SZ, "");
+    RegistryCommand keyOnly = MakeCommand(1, HiveClassesRoot, empty.c_str(), "", REG_SZ, "");
     setKeyOnly(keyOnly);
     snapshot.push_back(keyOnly);
     ASSERT_EQ(SHDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID"), ERROR_SUCCESS);

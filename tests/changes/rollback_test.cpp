@@ -25,6 +25,7 @@
 #include "support/captured_log.h"
 #include "support/dialog_answer.h"
 #include "support/page_host.h"
+#include "support/registry_command.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/session_files_folder.h"
@@ -34,19 +35,6 @@ namespace {
 
 const char NetKey[] = "Software\\Test\\Net";
 const char RunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-RegistryCommand restoreCommand(uint32_t number, uint32_t hive, const char *keyPath,
-                               const char *valueName, uint32_t type, const char *data) {
-    RegistryCommand c = emptyCommand();
-    c.selected = 1;
-    c.command = number;
-    c.hive = hive;
-    setField(c.keyPath, keyPath);
-    setField(c.valueName, valueName);
-    setField(c.data, data);
-    c.valueType = type;
-    return c;
-}
 
 // The program folder, and with it both session files, in a scratch folder;
 // the registry roots and win.ini of the test's own.
@@ -71,7 +59,7 @@ class Rollback : public ::testing::Test {
     RollbackSession session(int n) {
         RollbackSession s;
         std::string number = std::to_string(n);
-        s.internetRestore.push_back(restoreCommand(CommandSetValue, HiveLocalMachine, NetKey,
+        s.internetRestore.push_back(MakeCommand(CommandSetValue, HiveLocalMachine, NetKey,
                                                    "Window", REG_DWORD, number.c_str()));
         RegistryBackupEntry run;
         run.hive = HiveCurrentUser;
@@ -177,10 +165,10 @@ TEST_F(Rollback, UndoesTheNewestSessionsNewestFirstAndCutsTheFileBehindTheOlderO
 TEST_F(Rollback, FailedRestoresAreCountedAndToldApart) {
     RollbackSession s;
     s.performanceRestore = {
-        restoreCommand(CommandDeleteValue, HiveCurrentUser, "Control Panel\\Desktop",
+        MakeCommand(CommandDeleteValue, HiveCurrentUser, "Control Panel\\Desktop",
                        "NeverThere", REG_SZ, ""),
-        restoreCommand(CommandSetValue, 0x80000009u, "Software\\NoSuchRoot", "x", REG_SZ, "1"),
-        restoreCommand(CommandSetValue, HiveCurrentUser, "Control Panel\\Desktop", "Delay",
+        MakeCommand(CommandSetValue, 0x80000009u, "Software\\NoSuchRoot", "x", REG_SZ, "1"),
+        MakeCommand(CommandSetValue, HiveCurrentUser, "Control Panel\\Desktop", "Delay",
                        REG_SZ, "400")};
     s.startupFiles = {{folder / "missing folder\\agent.lnk", "link"}};
     appendRollbackSession(s);
@@ -211,7 +199,7 @@ TEST_F(Rollback, SessionsThatStayInAnUncutFileUndoAlikeASecondTime) {
     std::vector<uint32_t> offsets = threeSessions();
     // A value the pass had created: its undo deletes it.
     RollbackSession created = session(4);
-    created.performanceRestore = {restoreCommand(CommandDeleteValue, HiveCurrentUser,
+    created.performanceRestore = {MakeCommand(CommandDeleteValue, HiveCurrentUser,
                                                  "Control Panel\\Desktop", "Added", REG_SZ, "")};
     appendRollbackSession(created);
     user.setString("Control Panel\\Desktop", "Added", "by the pass");
