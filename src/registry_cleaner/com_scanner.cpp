@@ -1,6 +1,7 @@
 #include "registry_cleaner/com_scanner.h"
 
 #include <cstring>
+#include <utility>
 
 #include "analysis/findings.h"
 #include "base/globals.h"
@@ -172,17 +173,44 @@ bool NameIndex::contains(const char *name) const {
     return names_.count(probe_) != 0;
 }
 
-bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
-    RegKey key;
-    if (!openKey(hive, keyPath, key))
-        return false;
-    const uint32_t hiveNumber = HiveNumber(hive);
+namespace {
+
+// How many values and subkeys `key` holds, so that an enumeration can stop at
+// the last one instead of asking once more for the end. Unknown counts are
+// the largest number: the walk then runs until the system says it is done.
+void countEntries(HKEY key, DWORD &subkeys, DWORD &values) {
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        subkeys = values = MAXDWORD;
+}
+
+// An enumeration that stopped at the count or at the system's end of the
+// list went through all of it.
+bool walkedAll(DWORD index, DWORD count, LONG result) {
+    return index >= count || result == ERROR_NO_MORE_ITEMS;
+}
+
+// A subkey the caller holds open already, so that the walk need not open it
+// again.
+struct OpenSubkey {
+    const char *name;
+    HKEY key;
+};
+
+// The values and subkeys of the open `key`, whose path is `keyPath`, in the
+// order the registry lists them; a subkey is opened through its parent, one
+// name at a time, unless it is `known`.
+bool snapshotOpenKey(HKEY key, uint32_t hiveNumber, const char *keyPath,
+                     std::vector<RegistryCommand> &list, OpenSubkey known = {nullptr, nullptr}) {
     // A record holds a key path of up to 519 characters: a longer one would
     // put its values back somewhere else.
     bool whole = strlen(keyPath) < sizeof RegistryCommand().keyPath;
+    DWORD subkeyCount, valueCount;
+    countEntries(key, subkeyCount, valueCount);
     bool anyValue = false;
-    LONG result;
-    for (DWORD i = 0;; ++i) {
+    LONG result = ERROR_SUCCESS;
+    DWORD i = 0;
+    for (; i < valueCount; ++i) {
         char name[NameBuffer];
         BYTE data[260];
         DWORD nameLength = sizeof name, size = sizeof data, type;
@@ -204,21 +232,31 @@ bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
         list.push_back(c);
         anyValue = true;
     }
-    whole = whole && result == ERROR_NO_MORE_ITEMS;
+    whole = whole && walkedAll(i, valueCount, result);
     std::string prefix(keyPath);
     if (prefix.empty() || prefix.back() != '\\')
         prefix += '\\';
+    const size_t prefixLength = prefix.size();
     char name[NameBuffer];
-    DWORD i = 0;
-    for (;; ++i) {
+    result = ERROR_SUCCESS;
+    for (i = 0; i < subkeyCount; ++i) {
         DWORD length = NameBuffer;
         result = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (result != ERROR_SUCCESS)
             break;
-        if (!snapshotKey(hive, (prefix + name).c_str(), list))
+        prefix.resize(prefixLength);
+        prefix += name;
+        if (known.key && lstrcmpiA(name, known.name) == 0) {
+            if (!snapshotOpenKey(known.key, hiveNumber, prefix.c_str(), list))
+                whole = false;
+            continue;
+        }
+        RegKey subkey;
+        if (!openKey(key, name, subkey) ||
+            !snapshotOpenKey(subkey, hiveNumber, prefix.c_str(), list))
             whole = false;
     }
-    whole = whole && result == ERROR_NO_MORE_ITEMS;
+    whole = whole && walkedAll(i, subkeyCount, result);
     // A key with values or subkeys comes back with them; an empty leaf needs
     // a record of its own.
     if (!anyValue && i == 0) {
@@ -233,13 +271,34 @@ bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &l
     return whole;
 }
 
-bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]) {
+} // namespace
+
+bool snapshotKey(HKEY hive, const char *keyPath, std::vector<RegistryCommand> &list) {
+    RegKey key;
+    if (!openKey(hive, keyPath, key))
+        return false;
+    return snapshotOpenKey(key, HiveNumber(hive), keyPath, list);
+}
+
+namespace {
+
+// The snapshot of a finding's key from the handle its check kept open, or by
+// its path when the check had none.
+bool snapshotFinding(RegKey &kept, const std::string &keyPath, std::vector<RegistryCommand> &list) {
+    if (!kept.get())
+        return snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), list);
+    return snapshotOpenKey(kept, ClassesRoot, keyPath.c_str(), list);
+}
+
+} // namespace
+
+bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount],
+                RegKey *servers) {
     for (int k = 0; k < ServerKindCount; ++k)
         invalidServer[k] = false;
     RegKey key;
     if (!openKey(classes, guid, key))
         return false;
-    std::string className = firstValueText(key);
     std::string paths[ServerKindCount];
     char name[NameBuffer];
     for (DWORD i = 0; enumKey(key, i, name); ++i)
@@ -248,6 +307,8 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
                 RegKey server;
                 if (openKey(key, name, server))
                     paths[k] = defaultValueByIndex(server);
+                if (servers)
+                    servers[k] = std::move(server);
             }
 
     bool anyValid = false, anyInvalid = false;
@@ -261,6 +322,8 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     }
     if (anyValid || !anyInvalid)
         return false;
+    // Only a finding's log line names the class.
+    std::string className = firstValueText(key);
     if (const char *entry = skipMatch(guid, ClsidSkipList)) {
         LogWrite("! SKIPPING invalid CLSID %s, name %s, matched %s\n", guid, className.c_str(),
                  entry);
@@ -270,7 +333,7 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     return true;
 }
 
-bool checkProgId(const char *name, const NameIndex &allClsids) {
+bool checkProgId(const char *name, const NameIndex &allClsids, RegKey *classKeyKept) {
     // Only keys that name a class are judged; a key that cannot be opened
     // names none. One open of both levels is one round trip less.
     RegKey classKey;
@@ -289,10 +352,12 @@ bool checkProgId(const char *name, const NameIndex &allClsids) {
     }
     LogWrite("* Invalid ProgID: %s\n", name);
     LogWrite("* Invalid ProgID: %s, Name %s\n", name, clsid.c_str());
+    if (classKeyKept)
+        *classKeyKept = std::move(classKey);
     return true;
 }
 
-bool checkTypeLib(HKEY typeLibs, const char *guid) {
+bool checkTypeLib(HKEY typeLibs, const char *guid, RegKey *libraryKept) {
     bool valid = false;
     RegKey library;
     if (openKey(typeLibs, guid, library)) {
@@ -324,11 +389,13 @@ bool checkTypeLib(HKEY typeLibs, const char *guid) {
         return false;
     }
     LogWrite("* Invalid TypeLib: %s\n", guid);
+    if (libraryKept)
+        *libraryKept = std::move(library);
     return true;
 }
 
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
-                    const NameIndex &invalidTypeLibs) {
+                    const NameIndex &invalidTypeLibs, RegKey *libraryKeyKept) {
     RegKey libraryKey;
     char buffer[NameBuffer + 8];
     std::string spill;
@@ -345,6 +412,8 @@ bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeL
         return false;
     }
     LogWrite("* Invalid Interface: %s, Name %s\n", guid, library.c_str());
+    if (libraryKeyKept)
+        *libraryKeyKept = std::move(libraryKey);
     return true;
 }
 
@@ -361,13 +430,13 @@ void scanClsids() {
     char guid[NameBuffer];
     for (DWORD i = 0; enumKey(classes, i, guid); ++i) {
         bool invalidServer[ServerKindCount];
-        if (checkClsid(classes, guid, invalidServer))
+        RegKey servers[ServerKindCount];
+        if (checkClsid(classes, guid, invalidServer, servers))
             for (int k = 0; k < ServerKindCount; ++k) {
                 if (!invalidServer[k])
                     continue;
                 std::string keyPath = std::string("CLSID\\") + guid + "\\" + ServerKinds[k];
-                bool saved =
-                    snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.clsidRestore);
+                bool saved = snapshotFinding(servers[k], keyPath, CurrentRollback.clsidRestore);
                 addFinding(Findings.InvalidClsids, record(CommandDeleteKeyTree, keyPath, guid),
                            saved);
             }
@@ -383,11 +452,18 @@ void scanProgIds() {
         return;
     NameIndex classes(Findings.AllClsids);
     char name[NameBuffer];
-    for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i)
-        if (checkProgId(name, classes)) {
-            bool saved = snapshotKey(HKEY_CLASSES_ROOT, name, CurrentRollback.progIdRestore);
+    for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i) {
+        RegKey classKey;
+        if (checkProgId(name, classes, &classKey)) {
+            // The CLSID subkey the check read is still open: the snapshot
+            // takes it from there.
+            RegKey progId;
+            bool saved = openKey(HKEY_CLASSES_ROOT, name, progId) &&
+                         snapshotOpenKey(progId, ClassesRoot, name, CurrentRollback.progIdRestore,
+                                         OpenSubkey{"CLSID", classKey});
             addFinding(Findings.InvalidProgIds, record(CommandDeleteKeyTree, name, name), saved);
         }
+    }
 }
 
 void scanTypeLibs() {
@@ -400,10 +476,10 @@ void scanTypeLibs() {
         return;
     char guid[NameBuffer];
     for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
-        if (checkTypeLib(typeLibs, guid)) {
+        RegKey library;
+        if (checkTypeLib(typeLibs, guid, &library)) {
             std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
-            bool saved =
-                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.typeLibRestore);
+            bool saved = snapshotFinding(library, keyPath, CurrentRollback.typeLibRestore);
             addFinding(Findings.InvalidTypeLibs, record(CommandDeleteKeyTree, keyPath, guid),
                        saved);
         }
@@ -420,11 +496,12 @@ void scanInterfaces() {
         return;
     NameIndex all(Findings.AllTypeLibs), invalid(Findings.InvalidTypeLibs);
     char guid[NameBuffer];
-    for (DWORD i = 0; enumKey(interfaces, i, guid); ++i)
-        if (checkInterface(interfaces, guid, all, invalid)) {
+    for (DWORD i = 0; enumKey(interfaces, i, guid); ++i) {
+        RegKey libraryKey;
+        if (checkInterface(interfaces, guid, all, invalid, &libraryKey)) {
             std::string keyPath = std::string("INTERFACE\\") + guid + "\\TYPELIB\\";
-            bool saved =
-                snapshotKey(HKEY_CLASSES_ROOT, keyPath.c_str(), CurrentRollback.interfaceRestore);
+            bool saved = snapshotFinding(libraryKey, keyPath, CurrentRollback.interfaceRestore);
             addFinding(Findings.InvalidInterfaces, record(CommandDeleteValue, keyPath, ""), saved);
         }
+    }
 }

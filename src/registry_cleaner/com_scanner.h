@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "analysis/findings.h"
+#include "base/handles.h"
 
 // Fill the COM lists of Findings and the key snapshots of CurrentRollback.
 // Each does nothing when CancelRequested is already set; the class scan also
@@ -35,17 +36,25 @@ class NameIndex {
     mutable std::string probe_; // the folded name of the last look-up
 };
 
+// Each check can hand over the key it read, still open, so that the scan
+// saves a finding's keys without opening them again.
+//
 // `classes` is the CLSID key; true when the class `guid` is invalid, with
-// `invalidServer` set for each server subkey whose file is invalid.
-bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount]);
-// True when the ProgID `name` names a class that is not registered.
-bool checkProgId(const char *name, const NameIndex &allClsids);
-// `typeLibs` is the TYPELIB key; true when no path of the library is valid.
-bool checkTypeLib(HKEY typeLibs, const char *guid);
+// `invalidServer` set for each server subkey whose file is invalid (and, when
+// `servers` is given, the server subkeys left open in it).
+bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount],
+                RegKey *servers = nullptr);
+// True when the ProgID `name` names a class that is not registered; then
+// its CLSID subkey goes to `classKeyKept` when given.
+bool checkProgId(const char *name, const NameIndex &allClsids, RegKey *classKeyKept = nullptr);
+// `typeLibs` is the TYPELIB key; true when no path of the library is valid;
+// then the library's key goes to `libraryKept` when given.
+bool checkTypeLib(HKEY typeLibs, const char *guid, RegKey *libraryKept = nullptr);
 // `interfaces` is the INTERFACE key; true when the interface's type library
-// is unregistered or invalid.
+// is unregistered or invalid; then its TYPELIB subkey goes to
+// `libraryKeyKept` when given.
 bool checkInterface(HKEY interfaces, const char *guid, const NameIndex &allTypeLibs,
-                    const NameIndex &invalidTypeLibs);
+                    const NameIndex &invalidTypeLibs, RegKey *libraryKeyKept = nullptr);
 // Appends the values of the key and of all its subkeys (values before
 // subkeys, depth first) as set-value records holding the raw bytes; a key
 // with neither values nor subkeys is kept as a key-only record so that it

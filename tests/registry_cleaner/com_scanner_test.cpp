@@ -185,6 +185,48 @@ TEST_F(ComScanner, FindingsAndSnapshotsUndoEachOther) {
     EXPECT_EQ(classes.readString("Interface\\{D1}\\TypeLib", ""), "{C1}");
 }
 
+// The scans save a finding's keys through the handles their checks opened;
+// the records are the same, byte for byte, as those of a walk that opens
+// every key afresh, also around the subkey the ProgID check had open.
+TEST_F(ComScanner, SnapshotsThroughTheCheckedKeysEqualAFreshWalk) {
+    const std::string gone = files / "gone.dll";
+    server("{F1}", "InprocServer32", gone);
+    server("{F1}", "LocalServer32", files / "gone.exe");
+    classes.setString("CLSID\\{F1}\\LocalServer32\\Sub", "Data", "1");
+    classes.setString("Gone.Prog.2", "", "Before its subkeys");
+    classes.setString("Gone.Prog.2\\Alpha", "", "first");
+    classes.setString("Gone.Prog.2\\clsid", "", "{F9}");
+    classes.setString("Gone.Prog.2\\clsid", "Extra", "kept");
+    classes.setString("Gone.Prog.2\\clsid\\Inner", "", "deeper");
+    classes.setString("Gone.Prog.2\\Zulu", "", "last");
+    library("{F2}", "1.0\\0\\win32", files / "gone.tlb");
+    library("{F2}", "2.0\\409\\win16", files / "gone16.tlb");
+    classes.setString("Interface\\{F3}\\TypeLib", "", "{F2}");
+    classes.setString("Interface\\{F3}\\TypeLib", "Version", "1.0");
+
+    scanClsids();
+    scanProgIds();
+    scanTypeLibs();
+    scanInterfaces();
+    struct {
+        const std::vector<RegistryCommand> &findings, &saved;
+    } kinds[] = {{Findings.InvalidClsids, CurrentRollback.clsidRestore},
+                 {Findings.InvalidProgIds, CurrentRollback.progIdRestore},
+                 {Findings.InvalidTypeLibs, CurrentRollback.typeLibRestore},
+                 {Findings.InvalidInterfaces, CurrentRollback.interfaceRestore}};
+    for (auto &kind : kinds) {
+        ASSERT_FALSE(kind.findings.empty());
+        std::vector<RegistryCommand> fresh;
+        for (const RegistryCommand &finding : kind.findings)
+            EXPECT_TRUE(snapshotKey(HKEY_CLASSES_ROOT, finding.keyPath, fresh));
+        ASSERT_EQ(keyPaths(kind.saved), keyPaths(fresh));
+        for (size_t i = 0; i < fresh.size(); ++i)
+            EXPECT_EQ(memcmp(&kind.saved[i], &fresh[i], sizeof fresh[i]), 0) << fresh[i].keyPath;
+    }
+    EXPECT_EQ(Findings.InvalidClsids.size(), 2u);
+    EXPECT_EQ(CurrentRollback.progIdRestore.size(), 6u) << "the key, Alpha, CLSID twice, Inner, Zulu";
+}
+
 // A record holds 260 bytes of data and a value name of up to 259
 // characters: a finding whose keys hold more, or cannot be read at all,
 // could not be brought back whole, so it is listed unselected.
