@@ -1,5 +1,6 @@
 #include "changes/apply_pass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -54,30 +55,25 @@ bool keyWithin(const RegistryCommand &inner, const RegistryCommand &outer) {
     return lstrcmpiA(in.substr(0, out.size()).c_str(), out.c_str()) == 0;
 }
 
+// True when `matches(record, c)` holds for a selected command `c` of `list`.
+template <class Matches>
+bool anySelected(const std::vector<RegistryCommand> &list, const RegistryCommand &record,
+                 Matches matches) {
+    return std::any_of(list.begin(), list.end(), [&](const RegistryCommand &c) {
+        return c.selected && matches(record, c);
+    });
+}
+
 void followSettings(const std::vector<RegistryCommand> &changes, bool allowed,
                     std::vector<RegistryCommand> &undo) {
-    for (RegistryCommand &u : undo) {
-        bool changed = false;
-        for (const RegistryCommand &c : changes)
-            if (c.selected && sameSetting(c, u)) {
-                changed = true;
-                break;
-            }
-        u.selected = allowed && changed ? 1 : 0;
-    }
+    for (RegistryCommand &u : undo)
+        u.selected = allowed && anySelected(changes, u, sameSetting) ? 1 : 0;
 }
 
 void followKeys(const std::vector<RegistryCommand> &findings,
                 std::vector<RegistryCommand> &snapshots) {
-    for (RegistryCommand &s : snapshots) {
-        bool deleted = false;
-        for (const RegistryCommand &f : findings)
-            if (f.selected && keyWithin(s, f)) {
-                deleted = true;
-                break;
-            }
-        s.selected = deleted ? 1 : 0;
-    }
+    for (RegistryCommand &s : snapshots)
+        s.selected = anySelected(findings, s, keyWithin) ? 1 : 0;
 }
 
 bool keyMissing(HKEY hive, const char *keyPath) {

@@ -108,12 +108,18 @@ std::string defaultValue(HKEY key) {
     return dataText(data, size);
 }
 
-RegistryCommand record(uint32_t command, const std::string &keyPath, const char *valueName) {
+// A selected command on `keyPath`, the start of every record the scans make.
+RegistryCommand selectedCommand(uint32_t command, uint32_t hive, const char *keyPath) {
     RegistryCommand c = emptyCommand();
     c.selected = 1;
     c.command = command;
-    c.hive = ClassesRoot;
-    setField(c.keyPath, keyPath.c_str());
+    c.hive = hive;
+    setField(c.keyPath, keyPath);
+    return c;
+}
+
+RegistryCommand record(uint32_t command, const std::string &keyPath, const char *valueName) {
+    RegistryCommand c = selectedCommand(command, ClassesRoot, keyPath.c_str());
     setField(c.valueName, valueName);
     c.valueType = REG_SZ;
     return c;
@@ -221,11 +227,7 @@ bool snapshotOpenKey(HKEY key, uint32_t hiveNumber, const char *keyPath,
         }
         if (result != ERROR_SUCCESS)
             break;
-        RegistryCommand c = emptyCommand();
-        c.selected = 1;
-        c.command = CommandSetValue;
-        c.hive = hiveNumber;
-        setField(c.keyPath, keyPath);
+        RegistryCommand c = selectedCommand(CommandSetValue, hiveNumber, keyPath);
         setField(c.valueName, name);
         setRawData(c, data, size);
         c.valueType = type;
@@ -246,25 +248,18 @@ bool snapshotOpenKey(HKEY key, uint32_t hiveNumber, const char *keyPath,
             break;
         prefix.resize(prefixLength);
         prefix += name;
-        if (known.key && lstrcmpiA(name, known.name) == 0) {
-            if (!snapshotOpenKey(known.key, hiveNumber, prefix.c_str(), list))
-                whole = false;
-            continue;
-        }
-        RegKey subkey;
-        if (!openKey(key, name, subkey) ||
-            !snapshotOpenKey(subkey, hiveNumber, prefix.c_str(), list))
+        RegKey opened;
+        HKEY subkey = known.key && lstrcmpiA(name, known.name) == 0 ? known.key
+                      : openKey(key, name, opened)                    ? opened.get()
+                                                                      : nullptr;
+        if (!subkey || !snapshotOpenKey(subkey, hiveNumber, prefix.c_str(), list))
             whole = false;
     }
     whole = whole && walkedAll(i, subkeyCount, result);
     // A key with values or subkeys comes back with them; an empty leaf needs
     // a record of its own.
     if (!anyValue && i == 0) {
-        RegistryCommand c = emptyCommand();
-        c.selected = 1;
-        c.command = CommandSetValue;
-        c.hive = hiveNumber;
-        setField(c.keyPath, keyPath);
+        RegistryCommand c = selectedCommand(CommandSetValue, hiveNumber, keyPath);
         setKeyOnly(c);
         list.push_back(c);
     }

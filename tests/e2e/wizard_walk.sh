@@ -14,10 +14,8 @@ set -uo pipefail
 program_dir=$1 uidriver=$2 shots=$3
 here=$(cd "$(dirname "$0")/../.." && pwd)
 : "${WINEPREFIX:=$here/build/wineprefix}"
-: "${WINEDEBUG:=-all}"
-: "${WINEARCH:=win32}"
-: "${WINEDLLOVERRIDES:=mscoree=;mshtml=}"
-export WINEPREFIX WINEDEBUG WINEARCH WINEDLLOVERRIDES
+export WINEPREFIX
+source "$here/tools/wine-env.sh" # the Wine settings every run shares
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a "$0" "$@"
 fi

@@ -7,10 +7,8 @@
 set -uo pipefail
 source_dir=$1 build=$2 uidriver=$3
 : "${WINEPREFIX:=$source_dir/build/wineprefix}"
-: "${WINEDEBUG:=-all}"
-: "${WINEARCH:=win32}"
-: "${WINEDLLOVERRIDES:=mscoree=;mshtml=}"
-export WINEPREFIX WINEDEBUG WINEARCH WINEDLLOVERRIDES
+export WINEPREFIX
+source "$source_dir/tools/wine-env.sh" # the Wine settings every run shares
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a "$0" "$@"
 fi
