@@ -73,8 +73,8 @@ inline void PressDialogButton(HWND dialog, int button) {
 }
 
 // On a thread of its own: waits for the dialog with `caption`, sets `seen`,
-// runs `work` on it and presses `button` until the dialog has closed.
-// Nothing happens when no such dialog shows within 10 seconds.
+// runs `work` on it and presses `button`. Nothing happens when no such
+// dialog shows within 10 seconds.
 inline std::thread AnswerDialog(const std::string &caption, std::function<void(HWND)> work,
                                 int button, std::atomic<bool> &seen) {
     return std::thread([=, &seen] {
@@ -83,14 +83,6 @@ inline std::thread AnswerDialog(const std::string &caption, std::function<void(H
             return;
         seen = true;
         work(dialog);
-        // The buttons answered here all close their dialog. A press that the
-        // dialog did not act on would leave the test's thread waiting inside
-        // it for good, so the button is pressed again until the dialog is
-        // gone; a press that comes after it closed goes nowhere.
-        for (int press = 0; press < 5 && IsWindowVisible(dialog); ++press) {
-            PressDialogButton(dialog, button);
-            for (int wait = 0; wait < 100 && IsWindowVisible(dialog); ++wait)
-                Sleep(20);
-        }
+        PressDialogButton(dialog, button);
     });
 }
