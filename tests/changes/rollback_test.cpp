@@ -391,12 +391,8 @@ TEST_F(Rollback, EmptyButtonAsksAndDeletesOrReportsTheFailure) {
                 GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
                 question = text;
             },
-            c.answer, asked, 60000);
-        // The question always comes and the error box when the file is held:
-        // a slow screen gets a minute for those; an error box that should
-        // not come is looked for two seconds.
-        std::thread error = AnswerDialog(GetText("Global", "Error"), [](HWND) {}, IDOK, told,
-                                         c.errorBox ? 60000 : 2000);
+            c.answer, asked);
+        std::thread error = AnswerDialog(GetText("Global", "Error"), [](HWND) {}, IDOK, told);
         host.click(IDC_EMPTY_HISTORY);
         user.join();
         error.join();

@@ -18,7 +18,6 @@ namespace dialog_answer_detail {
 
 struct Search {
     const std::function<bool(HWND)> *match;
-    bool visibleOnly;
     HWND found;
 };
 
@@ -28,7 +27,7 @@ inline BOOL CALLBACK matchDialog(HWND window, LPARAM data) {
     GetWindowThreadProcessId(window, &process);
     char kind[32] = "";
     GetClassNameA(window, kind, sizeof kind);
-    if (process == GetCurrentProcessId() && (!search->visibleOnly || IsWindowVisible(window)) &&
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
         lstrcmpA(kind, "#32770") == 0 && (*search->match)(window)) {
         search->found = window;
         return FALSE;
@@ -39,15 +38,12 @@ inline BOOL CALLBACK matchDialog(HWND window, LPARAM data) {
 } // namespace dialog_answer_detail
 
 // The first visible top-level dialog (class "#32770") of this process that
-// `match` accepts, or null once `milliseconds` have passed. With
-// `visibleOnly` false also one not shown yet: a modal dialog shows itself
-// only once its thread's message queue runs empty, but it takes a press
-// before that.
+// `match` accepts, or null once `milliseconds` have passed.
 inline HWND WaitForMatchingDialog(const std::function<bool(HWND)> &match,
-                                  DWORD milliseconds = 10000, bool visibleOnly = true) {
+                                  DWORD milliseconds = 10000) {
     DWORD start = GetTickCount();
     for (;;) {
-        dialog_answer_detail::Search search = {&match, visibleOnly, nullptr};
+        dialog_answer_detail::Search search = {&match, nullptr};
         EnumWindows(dialog_answer_detail::matchDialog, reinterpret_cast<LPARAM>(&search));
         if (search.found || GetTickCount() - start > milliseconds)
             return search.found;
@@ -56,22 +52,24 @@ inline HWND WaitForMatchingDialog(const std::function<bool(HWND)> &match,
 }
 
 // The same for the dialog with this caption (null: any dialog).
-inline HWND WaitForDialog(const char *caption, DWORD milliseconds = 10000,
-                          bool visibleOnly = true) {
+inline HWND WaitForDialog(const char *caption, DWORD milliseconds = 10000) {
     std::string wanted = caption ? caption : "";
     return WaitForMatchingDialog(
         [&](HWND window) {
             if (!caption)
                 return true;
-            // The stored caption, read without a message to the dialog's
-            // thread (GetWindowText sends one across threads).
-            WCHAR text[256] = L"";
-            InternalGetWindowText(window, text, 256);
-            char shown[512] = "";
-            WideCharToMultiByte(CP_ACP, 0, text, -1, shown, sizeof shown, nullptr, nullptr);
-            return wanted == shown;
+            // GetWindowText would send WM_GETTEXT to the window's thread and
+            // wait for good when that thread is blocked and not reading its
+            // messages; the search then never sees the dialog it waits for.
+            char text[256] = "";
+            DWORD_PTR copied = 0;
+            if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text,
+                                     reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 200,
+                                     &copied))
+                return false;
+            return wanted == text;
         },
-        milliseconds, visibleOnly);
+        milliseconds);
 }
 
 // Presses a button of the dialog as a click reports it (posted, so the
@@ -83,19 +81,13 @@ inline void PressDialogButton(HWND dialog, int button) {
 
 // On a thread of its own: waits for the dialog with `caption`, sets `seen`,
 // runs `work` on it and presses `button`. Nothing happens when no such
-// dialog shows within `milliseconds`: a dialog the test is sure to get can
-// be given longer, one that should not come shorter.
+// dialog shows within 10 seconds.
 inline std::thread AnswerDialog(const std::string &caption, std::function<void(HWND)> work,
-                                int button, std::atomic<bool> &seen,
-                                DWORD milliseconds = 10000) {
+                                int button, std::atomic<bool> &seen) {
     return std::thread([=, &seen] {
-        HWND dialog = WaitForDialog(caption.c_str(), milliseconds, false);
+        HWND dialog = WaitForDialog(caption.c_str());
         if (!dialog)
             return;
-        // Found as soon as it exists: given the time to fill itself and show,
-        // then answered whether it showed or not.
-        for (int wait = 0; wait < 200 && !IsWindowVisible(dialog); ++wait)
-            Sleep(10);
         seen = true;
         work(dialog);
         PressDialogButton(dialog, button);
