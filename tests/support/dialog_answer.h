@@ -58,15 +58,8 @@ inline HWND WaitForDialog(const char *caption, DWORD milliseconds = 10000) {
         [&](HWND window) {
             if (!caption)
                 return true;
-            // GetWindowText would send WM_GETTEXT to the window's thread and
-            // wait for good when that thread is blocked and not reading its
-            // messages; the search then never sees the dialog it waits for.
             char text[256] = "";
-            DWORD_PTR copied = 0;
-            if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text,
-                                     reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 200,
-                                     &copied))
-                return false;
+            GetWindowTextA(window, text, sizeof text);
             return wanted == text;
         },
         milliseconds);
