@@ -15,25 +15,10 @@
 #include "support/english_texts.h"
 #include "support/captured_log.h"
 #include "support/program_runner.h"
+#include "support/recording_views.h"
 #include "support/test_paths.h"
 
 namespace {
-
-// The page as the driver sees it; rows read "text | status".
-struct RecordingView : AnalysisView {
-    int addStepRow(const char *text) override {
-        rows.push_back(std::string(text) + " | running");
-        return int(rows.size()) - 1;
-    }
-    void setStepStatus(int row, const char *text) override {
-        rows[row] = rows[row].substr(0, rows[row].find(" | ")) + " | " + text;
-    }
-    void showConnectionError(const char *text) override { boxes.push_back(text); }
-    void finished() override { ++finishedCount; }
-    std::vector<std::string> rows;
-    std::vector<std::string> boxes;
-    int finishedCount = 0;
-};
 
 // Scripted connection results and a record of the scanner calls.
 struct Script {
@@ -97,11 +82,11 @@ class AnalysisTest : public ::testing::Test {
         completed = runAnalysis(findings, view, FakeSteps);
         std::vector<std::string> statuses;
         for (size_t i = 3; i < 6 && i < view.rows.size(); ++i)
-            statuses.push_back(view.rows[i].substr(view.rows[i].find(" | ") + 3));
+            statuses.push_back(view.rowStatus(i));
         return statuses;
     }
     FindingsRecord findings;
-    RecordingView view;
+    RecordingAnalysisView view;
     CapturedLog log;
     bool completed = false;
 };
@@ -214,7 +199,7 @@ TEST_F(AnalysisTest, ConnectionTestsRetryAverageAndShowOneErrorBox) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        view = RecordingView();
+        view = RecordingAnalysisView();
         script = Script();
         script.downloads = c.downloads;
         script.pings = c.pings;
@@ -239,7 +224,7 @@ TEST_F(AnalysisTest, CancelEndsTheAnalysisWithinTheStep) {
     for (const auto &c : cases) {
         const char *step = c.step;
         SCOPED_TRACE(step);
-        view = RecordingView();
+        view = RecordingAnalysisView();
         script = Script();
         script.cancelIn = step;
         CancelRequested = false;
@@ -256,27 +241,30 @@ TEST_F(AnalysisTest, CancelEndsTheAnalysisWithinTheStep) {
 
 // The default connection error box: no owner, the product caption, the
 // text; it holds the worker until it is closed.
+HWND boxOwner;
 TEST(ConnectionErrorBox, IsAnOwnerlessBoxWithTheProductCaption) {
     struct PlainView : AnalysisView {
         int addStepRow(const char *) override { return 0; }
         void setStepStatus(int, const char *) override {}
         void finished() override {}
     };
+    // The box is answered on the worker's thread, inside the call: it holds
+    // the worker until it is closed.
     struct Worker {
         static DWORD WINAPI run(void *) {
+            DialogAnswers user;
+            user.expect({"Kestrova Vantrel", IDOK,
+                         [](HWND box) { boxOwner = GetWindow(box, GW_OWNER); },
+                         std::string("The download speed test failed.")});
             PlainView().showConnectionError("The download speed test failed.");
             return 0;
         }
     };
+    boxOwner = reinterpret_cast<HWND>(-1);
     HANDLE worker = CreateThread(nullptr, 0, Worker::run, nullptr, 0, nullptr);
-    HWND box = WaitForDialog("Kestrova Vantrel", 5000);
-    ASSERT_NE(box, nullptr);
-    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
-    EXPECT_EQ(MessageBoxText(box), "The download speed test failed.");
-    EXPECT_EQ(WaitForSingleObject(worker, 0), DWORD(WAIT_TIMEOUT)) << "the worker waits";
-    CloseMessageBox(box);
-    EXPECT_EQ(WaitForSingleObject(worker, 5000), DWORD(WAIT_OBJECT_0));
+    ASSERT_EQ(WaitForSingleObject(worker, 20000), DWORD(WAIT_OBJECT_0)) << "the box was answered";
     CloseHandle(worker);
+    EXPECT_EQ(boxOwner, nullptr);
 }
 
 // The real worker against a window with list 1007: rows arrive in the list

@@ -17,31 +17,12 @@
 #include "support/captured_log.h"
 #include "support/english_texts.h"
 #include "support/registry_fixture.h"
+#include "support/recording_views.h"
 #include "support/scratch_folder.h"
 #include "support/session_files_folder.h"
 #include "support/test_paths.h"
 
 namespace {
-
-struct RecordingProgress : ProgressTarget {
-    void setRange(int maximum) override {
-        if (onRange)
-            onRange();
-        calls.push_back("range " + std::to_string(maximum));
-    }
-    void setPosition(int position) override { calls.push_back(std::to_string(position)); }
-    std::vector<std::string> calls;
-    std::function<void()> onRange;
-};
-
-struct RecordingView : ApplyView {
-    ProgressTarget *announceStep(const std::string &text) override {
-        lines.push_back(text);
-        return &progress;
-    }
-    std::vector<std::string> lines;
-    RecordingProgress progress;
-};
 
 RegistryCommand setting(uint32_t hive, const char *keyPath, const char *name, const char *data,
                         uint8_t selected = 1) {
@@ -97,7 +78,7 @@ class ApplyPassTest : public ::testing::Test {
     CapturedLog log;
     FindingsRecord findings;
     RollbackSession session;
-    RecordingView view;
+    RecordingApplyView view;
 };
 
 TEST_F(ApplyPassTest, NothingSelectedWritesAnEmptySessionBetweenTheTwoLogLines) {
@@ -233,7 +214,7 @@ TEST_F(ApplyPassTest, ARollbackFileThatCannotBeWrittenStopsEveryChange) {
         c.block(RollbackFilePath);
         FindingsRecord findings;
         RollbackSession session;
-        RecordingView view;
+        RecordingApplyView view;
         std::string file = files.write("junk.tmp", "x");
         findings.JunkFileFindings.temp.push_back(junk(file));
         findings.PerformanceCommands.push_back(setting(HiveCurrentUser, "Software\\P", "V", "1"));
@@ -410,13 +391,6 @@ TEST(SelectUndoForChanges, EachUndoRecordFollowsItsChange) {
     EXPECT_EQ(session.internetRestore[0].selected, 0) << "the Internet box is off";
 }
 
-struct SilentAnalysis : AnalysisView {
-    int addStepRow(const char *) override { return 0; }
-    void setStepStatus(int, const char *) override {}
-    void showConnectionError(const char *) override {}
-    void finished() override {}
-};
-
 void nothing(FindingsRecord &) {}
 void nothingStartup(StartupLists &) {}
 void nothingBroken(BrokenProgramList &) {}
@@ -439,9 +413,9 @@ TEST_F(ApplyPassTest, RollingBackUndoesOnlyTheAppliedChanges) {
     Findings = FindingsRecord();
     Findings.ConnectionType = 1;
     CurrentRollback = RollbackSession();
-    SilentAnalysis silent;
-    ASSERT_TRUE(runAnalysis(Findings, silent, steps));
-    ASSERT_TRUE(runAnalysis(Findings, silent, steps));
+    RecordingAnalysisView analysisView;
+    ASSERT_TRUE(runAnalysis(Findings, analysisView, steps));
+    ASSERT_TRUE(runAnalysis(Findings, analysisView, steps));
     ASSERT_GE(Findings.InternetCommands.size(), 2u);
     ASSERT_GE(Findings.PerformanceCommands.size(), 2u);
     EXPECT_EQ(CurrentRollback.internetRestore.size(), Findings.InternetCommands.size());

@@ -12,16 +12,11 @@
 #include "changes/pending_renames.h"
 #include "support/registry_command.h"
 #include "support/registry_fixture.h"
+#include "support/recording_views.h"
 #include "support/scratch_folder.h"
 #include "support/win_ini_guard.h"
 
 namespace {
-
-struct FakeProgress : ProgressTarget {
-    void setRange(int maximum) override { calls.push_back("range " + std::to_string(maximum)); }
-    void setPosition(int position) override { calls.push_back(std::to_string(position)); }
-    std::vector<std::string> calls;
-};
 
 std::string dword(DWORD value) {
     return std::string(reinterpret_cast<const char *>(&value), 4);
@@ -109,7 +104,7 @@ TEST(ExecuteCommand, ListRunsTheSelectedCommandsAndKeepsTheirOutcomes) {
         MakeCommand(2, HiveLocalMachine, "Software\\List", "Absent", REG_SZ, ""),
         MakeCommand(1, HiveLocalMachine, "Software\\List", "Three", REG_DWORD, "3")};
     list[1].selected = 0;
-    FakeProgress progress;
+    RecordingProgress progress;
     executeCommandList(list, &progress);
     EXPECT_EQ(list[0].selected, 1);
     EXPECT_EQ(list[1].selected, 0);
@@ -197,7 +192,7 @@ TEST(DeleteJunkFiles, DeletesTheSelectedFilesAndLogsFailures) {
     setField(files[1].path, kept.c_str());
     setField(files[2].path, missing.c_str());
     files[0].selected = files[2].selected = 1;
-    FakeProgress progress;
+    RecordingProgress progress;
     deleteJunkFiles(files, &progress);
 
     EXPECT_EQ(files[0].deleted, 1);
@@ -271,7 +266,7 @@ TEST(DeleteStartupFolderFiles, DeletesSelectedFilesAndCountsOn) {
                                          {false, kept, "c:\\kept.exe"},
                                          {true, folder / "Startup\\gone.lnk", "c:\\gone.exe"},
                                          {true, blocked, "c:\\x.exe"}};
-    FakeProgress progress;
+    RecordingProgress progress;
     int counter = 5;
     deleteStartupFolderFiles(entries, &progress, counter);
     EXPECT_FALSE(FileExists(shortcut));

@@ -4,8 +4,6 @@
 // in both of its modes.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
 
 #include <string>
 #include <vector>
@@ -382,25 +380,17 @@ TEST_F(Rollback, EmptyButtonAsksAndDeletesOrReportsTheFailure) {
         PageHost host{IDD_ROLLBACK, RollbackPageProc, true};
         ReviewMode = true;
         ASSERT_TRUE(host.open());
-        std::atomic<bool> asked{false}, told{false};
         std::string question;
-        std::thread user = AnswerDialog(
-            GetText("Global", "Confirmation"),
-            [&](HWND box) {
-                char text[1024] = "";
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-                question = text;
-            },
-            c.answer, asked);
-        std::thread error = AnswerDialog(GetText("Global", "Error"), [](HWND) {}, IDOK, told);
+        DialogAnswers user;
+        user.expect({GetText("Global", "Confirmation"), c.answer,
+                     [&](HWND box) { question = DialogItemText(box, 0xFFFF); }});
+        if (c.errorBox)
+            user.expect({GetText("Global", "Error"), IDOK});
         host.click(IDC_EMPTY_HISTORY);
-        user.join();
-        error.join();
+        user.finish();
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
-        EXPECT_TRUE(asked);
         EXPECT_FALSE(question.empty());
-        EXPECT_EQ(told.load(), c.errorBox);
         EXPECT_EQ(FileExists(HistoryFilePath), !c.deleted);
         EXPECT_EQ(historySessions.empty(), c.deleted);
     }

@@ -20,6 +20,7 @@
 #include "rwin_rule.h"
 #include "support/captured_log.h"
 #include "support/english_texts.h"
+#include "support/recording_views.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/test_paths.h"
@@ -62,20 +63,6 @@ TEST_F(FarHostTest, PingMeasuresTheDelay) {
     EXPECT_TRUE(probeConnection());
 }
 
-// The analysis rows and outcomes, and no message box.
-class RecordingView : public AnalysisView {
-  public:
-    int addStepRow(const char *text) override {
-        rows.push_back(text);
-        outcomes.push_back("");
-        return static_cast<int>(rows.size()) - 1;
-    }
-    void setStepStatus(int row, const char *text) override { outcomes[row] = text; }
-    void showConnectionError(const char *text) override { boxes.push_back(text); }
-    void finished() override {}
-    std::vector<std::string> rows, outcomes, boxes;
-};
-
 void nothingWith(FindingsRecord &) {}
 void nothingWithStartup(StartupLists &) {}
 void nothingWithPrograms(BrokenProgramList &) {}
@@ -99,14 +86,14 @@ TEST_F(FarHostTest, AnalysisOfACableConnection) {
                                  nothing};
     Findings.ConnectionType = 2;
     MaxRateChoice = 1; // 100 kbit/s to 1 Mbit/s
-    RecordingView view;
+    RecordingAnalysisView view;
     ASSERT_TRUE(runAnalysis(Findings, view, steps));
     MaxRateChoice = -1;
 
     EXPECT_TRUE(view.boxes.empty());
-    ASSERT_GE(view.outcomes.size(), 6u);
+    ASSERT_GE(view.rows.size(), 6u);
     for (int step = 3; step <= 5; ++step)
-        EXPECT_EQ(view.outcomes[step], GetText("wizAns", "defFinished")) << view.rows[step];
+        EXPECT_EQ(view.rowStatus(step), GetText("wizAns", "defFinished")) << view.rows[step];
     // The far service sends at 2048 kbit/s.
     EXPECT_NEAR(Findings.downloadKbps, 2048, 2048 * 0.15);
     EXPECT_GE(Findings.pingMs, farDelayMs());

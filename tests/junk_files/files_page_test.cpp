@@ -1,7 +1,7 @@
 // The files page and the file list, created from the real templates and
 // worked as a user would.
 #include <gtest/gtest.h>
-#include <thread>
+#include <functional>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -92,22 +92,16 @@ TEST_F(FilesPage, BoxesAndSizesFollowTheSelection) {
     EXPECT_EQ(text(IDC_CACHE_SELECTED), "0 KB");
 }
 
-// Finds the file list, works it from this thread and presses a button.
+// Reads the file list and highlights rows and presses "Deselect", as the
+// work done on the dialog before its answer button is pressed.
 struct FileListUser {
     std::vector<int> untick; // rows to highlight and "Deselect"
-    int button = IDOK;       // or IDCANCEL
-    std::string caption;
     int rows = -1;
     std::string firstRow, firstSize;
     int locationWidth = 0, sizeWidth = 0, listWidth = 0, pathWidth = 0, headingWidth = 0;
 
-    void operator()() {
-        HWND dialog = WaitForDialog(nullptr);
-        if (!dialog)
-            return;
+    void operator()(HWND dialog) {
         char text[256];
-        GetWindowTextA(dialog, text, sizeof text);
-        caption = text;
         HWND list = GetDlgItem(dialog, IDC_FILE_LIST);
         rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
         ListView_GetItemText(list, 0, 0, text, sizeof text);
@@ -123,8 +117,7 @@ struct FileListUser {
         headingWidth = ListView_GetStringWidth(list, "Size");
         for (int row : untick)
             ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DESELECT_ROWS, BN_CLICKED), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        SendDlgItemMessageA(dialog, IDC_DESELECT_ROWS, BM_CLICK, 0, 0);
     }
 };
 
@@ -135,10 +128,10 @@ TEST_F(FilesPage, FileListGivesThePathsTheRoom) {
                                            "Temp\\setup\\data.tmp",
                                            123456789)};
     FileListUser user;
-    user.button = IDCANCEL;
-    std::thread worker(std::ref(user));
+    DialogAnswers answers;
+    answers.expect({"Temporary files to delete", IDCANCEL, std::ref(user)});
     showFileList(host.owner(), list, "Temporary files to delete");
-    worker.join();
+    ASSERT_TRUE(answers.finish());
     EXPECT_EQ(user.locationWidth + user.sizeWidth + 10, user.listWidth);
     EXPECT_LT(user.sizeWidth, user.locationWidth);
     EXPECT_GE(user.sizeWidth, user.headingWidth);
@@ -158,12 +151,11 @@ TEST_F(FilesPage, FileListWritesTicksOnlyOnOk) {
         std::vector<JunkFile> list = temp;
         FileListUser user;
         user.untick = {2};
-        user.button = c.button;
-        std::thread worker(std::ref(user));
+        DialogAnswers answers;
+        answers.expect({"Temporary files to delete", c.button, std::ref(user)});
         bool result = showFileList(host.owner(), list, "Temporary files to delete");
-        worker.join();
+        answers.finish();
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(user.caption, "Temporary files to delete");
         EXPECT_EQ(user.rows, 3);
         EXPECT_EQ(user.firstRow, "C:\\temp\\1.tmp");
         EXPECT_EQ(user.firstSize, "2 KB");

@@ -5,7 +5,7 @@
 #include "junk_files/junk_file_finder.h"
 #include "junk_files/recycle_bin.h"
 #include "support/registry_fixture.h"
-#include "support/captured_log.h"
+#include "support/logged_test.h"
 #include "support/scratch_folder.h"
 #include "support/windows_version_runner.h"
 
@@ -18,19 +18,11 @@ std::vector<std::string> paths(const std::vector<JunkFile> &list) {
     return result;
 }
 
-// A program folder of its own, so that the finder's log lines can be read.
-class JunkFinder : public ::testing::Test {
+// A program folder of its own, so that the finder's log lines can be read,
+// and a folder to plant files in.
+class JunkFinder : public LoggedTest {
   protected:
-    void SetUp() override {
-        CancelRequested = false;
-        strcpy(ModuleDirectory, logFolder.path().c_str());
-    }
-    void TearDown() override { CancelRequested = false; }
-    // The log lines written since the test began, with "\n" line ends.
-    std::string log() { return captured.text(); }
-    ScratchFolder logFolder;
     ScratchFolder folder;
-    CapturedLog captured;
 };
 
 TEST_F(JunkFinder, CanonicalPathGivesTheLongNamesAsStoredOnDisk) {
@@ -81,7 +73,7 @@ TEST_F(JunkFinder, SearchListsEveryFileBelowAFolderExceptIndexDat) {
         EXPECT_EQ(file.deleted, 0);
         EXPECT_EQ(file.size, strcmp(file.path + strlen(file.path) - 5, "a.tmp") ? 1u : 5u);
     }
-    EXPECT_NE(log().find("* Searching path '" + temp + "' ALL\n"), std::string::npos);
+    EXPECT_NE(wholeLog().find("* Searching path '" + temp + "' ALL\n"), std::string::npos);
     SetFileAttributesA((temp + "\\a.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -95,7 +87,7 @@ TEST_F(JunkFinder, ShortRootsAndNetworkPathsAreNotSearched) {
         std::string path = c.path;
         EXPECT_TRUE(searchFolder(path, list));
         EXPECT_TRUE(list.empty());
-        EXPECT_NE(log().find(std::string("!-- Ignored search path '") + c.logged + "' ALL\n"),
+        EXPECT_NE(wholeLog().find(std::string("!-- Ignored search path '") + c.logged + "' ALL\n"),
                   std::string::npos)
             << c.path;
     }
@@ -141,7 +133,7 @@ TEST_F(JunkFinder, CancelledSearchRecordsNothingMore) {
     std::string path = folder / "Temp";
     EXPECT_FALSE(searchFolder(path, list));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(log().find("Searching path"), std::string::npos) << "not even the search line";
+    EXPECT_EQ(wholeLog().find("Searching path"), std::string::npos) << "not even the search line";
 }
 
 TEST_F(JunkFinder, RecycleBinsOfFixedDrivesOnly) {
@@ -205,7 +197,7 @@ class TempFolderChoice : public JunkFinder {
     }
     size_t searched(const std::string &path) {
         std::string line = "* Searching path '" + path + "' ALL\n";
-        std::string text = log();
+        std::string text = wholeLog();
         size_t count = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
             ++count;
@@ -222,14 +214,14 @@ class TempFolderChoice : public JunkFinder {
 
 TEST_F(TempFolderChoice, UndefinedTmpIsSkippedAndTempNotConsulted) {
     findWith(nullptr);
-    EXPECT_NE(log().find("* Suspicious temp path, skipped '%tmp%'\n"), std::string::npos);
+    EXPECT_NE(wholeLog().find("* Suspicious temp path, skipped '%tmp%'\n"), std::string::npos);
     EXPECT_EQ(searched(folder / "TempVariable"), 0u);
     EXPECT_EQ(searched(windowsTemp()), 1u) << "the Windows temporary folder still is";
 }
 
 TEST_F(TempFolderChoice, TmpWithoutTempInItsNameIsSuspicious) {
     findWith("D:\\Work");
-    EXPECT_NE(log().find("* Suspicious temp path, skipped 'd:\\work'\n"), std::string::npos);
+    EXPECT_NE(wholeLog().find("* Suspicious temp path, skipped 'd:\\work'\n"), std::string::npos);
 }
 
 // Only a folder called "temp" or "tmp" somewhere in the path makes the
@@ -252,7 +244,7 @@ TEST_F(TempFolderChoice, TmpMustNameATempOrTmpFolder) {
         findWith(c.tmp);
         std::string lower = c.tmp;
         CharLowerA(&lower[0]);
-        EXPECT_EQ(log().find("* Suspicious temp path, skipped '" + lower + "'\n") ==
+        EXPECT_EQ(wholeLog().find("* Suspicious temp path, skipped '" + lower + "'\n") ==
                       std::string::npos,
                   c.trusted)
             << c.tmp;
@@ -320,7 +312,7 @@ TEST_F(ProfileWalk, EveryProfilesTempOnceEvenWhenTmpUsesShortNames) {
                                 MAX_PATH),
               0u);
     findWith(shortName);
-    EXPECT_EQ(searched(root + "\\alice\\Local Settings\\Temp"), 1u) << log();
+    EXPECT_EQ(searched(root + "\\alice\\Local Settings\\Temp"), 1u) << wholeLog();
     EXPECT_EQ(searched(root + "\\bob\\Local Settings\\Temp"), 1u);
     EXPECT_EQ(searched(root + "\\All Users\\Local Settings\\Temp"), 1u)
         << "a missing profile folder is still listed, and finds nothing";
@@ -338,7 +330,7 @@ TEST_F(ProfileWalk, CacheFoldersOfEveryProfile) {
     // The prefix's own cache may hold files of other tests' downloads too.
     std::vector<std::string> found = paths(findings.JunkFileFindings.cache);
     std::string page = root + "\\bob\\Local Settings\\Temporary Internet Files\\Content.IE5\\X1\\page.htm";
-    EXPECT_NE(std::find(found.begin(), found.end(), page), found.end()) << log();
+    EXPECT_NE(std::find(found.begin(), found.end(), page), found.end()) << wholeLog();
     for (const std::string &path : found)
         EXPECT_NE(lstrcmpiA(path.substr(path.size() - 9).c_str(), "index.dat"), 0) << path;
     for (const JunkFile &file : findings.JunkFileFindings.cache)
@@ -378,7 +370,7 @@ TEST_F(NinetyProfiles, CacheOfEveryProfile) {
     EXPECT_NE(std::find(found.begin(), found.end(),
                         root + "\\bob\\Temporary Internet Files\\x\\page.htm"),
               found.end())
-        << log();
+        << wholeLog();
     EXPECT_EQ(searched(root + "\\alice\\Temporary Internet Files"), 1u);
 }
 

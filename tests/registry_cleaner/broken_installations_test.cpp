@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "log_capture.h"
+#include "support/logged_test.h"
 #include "registry_cleaner/broken_installations.h"
+#include "support/recording_views.h"
 #include "support/registry_fixture.h"
 
 namespace {
@@ -215,14 +216,6 @@ TEST_F(BrokenInstallations, SameNamedProductsKeepTheirOwnRecords) {
     EXPECT_FALSE(machine.valueExists((Components + "Shared").c_str(), brokenCode.c_str()));
 }
 
-class RecordedProgress : public ProgressTarget {
-  public:
-    void setRange(int maximum) override { range = maximum; }
-    void setPosition(int position) override { positions.push_back(position); }
-    int range = -1;
-    std::vector<int> positions;
-};
-
 TEST_F(BrokenInstallations, RemovalDeletesTheRegistrationsAndSparesOtherProducts) {
     RegistryOverride classes(HKEY_CLASSES_ROOT);
     entry("Plain", "Plain", "C:\\gone\\unins.exe");
@@ -254,10 +247,10 @@ TEST_F(BrokenInstallations, RemovalDeletesTheRegistrationsAndSparesOtherProducts
                                         {Components + "Nested", "C:\\gone\\c.dll", false}};
 
     EXPECT_EQ(countRemovalSteps(broken), 1 + 5);
-    RecordedProgress progress;
+    RecordingProgress progress;
     removeBrokenInstallations(broken, &progress);
-    EXPECT_EQ(progress.range, 6);
-    EXPECT_EQ(progress.positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"range 6", "0", "1", "2", "3", "4", "5", "6"}));
 
     EXPECT_FALSE(machine.keyExists((Uninstall + "Plain").c_str()));
     EXPECT_FALSE(machine.keyExists((Uninstall + "{P1}").c_str()));

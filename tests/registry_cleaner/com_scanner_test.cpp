@@ -5,7 +5,7 @@
 
 #include "changes/change_operations.h"
 #include "changes/session_files.h"
-#include "log_capture.h"
+#include "support/logged_test.h"
 #include "registry_cleaner/com_scanner.h"
 #include "support/registry_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "log_capture.h"
+#include "support/logged_test.h"
 #include "registry_cleaner/file_validity.h"
 #include "support/windows_version_runner.h"
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "changes/session_files.h"
-#include "log_capture.h"
+#include "support/logged_test.h"
 #include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/com_scanner.h"
 #include "support/scratch_folder.h"

@@ -1,11 +1,9 @@
 // The registry page and its two dialogs, created from the real templates and
-// worked as a user would; the modal dialogs are answered from a second
-// thread, as a person at the screen would answer them.
-#include <atomic>
+// worked as a user would; the modal dialogs are answered on the thread that
+// shows them.
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -146,40 +144,27 @@ TEST_F(RegistryPage, RowsFollowTheFindingsAndLeavingWritesThemBack) {
 TEST_F(RegistryPage, DetailsWithoutASelectedRowAsksForOne) {
     findEverything();
     show();
-    std::atomic<bool> seen{false};
-    std::string text;
-    std::thread answer = AnswerDialog(
-        GetText("Global", "Information"),
-        [&](HWND box) {
-            char buffer[512] = "";
-            GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
-            text = buffer;
-        },
-        IDOK, seen);
+    DialogAnswers user;
+    user.expect({GetText("Global", "Information"), IDOK, {},
+                 GetText("wizReg", "mustSelect")});
     click(IDC_DETAILS);
-    answer.join();
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(text, GetText("wizReg", "mustSelect"));
+    user.finish();
 }
 
 TEST_F(RegistryPage, KeyListShowsTheKeysOfTheRow) {
     findEverything();
     show();
     selectRow(0);
-    std::atomic<bool> seen{false};
     std::vector<std::string> shown;
-    std::thread answer = AnswerDialog(
-        GetText("idRegistrykeys", "idRegistrykeys"),
-        [&](HWND dialog) {
-            HWND keys = GetDlgItem(dialog, IDC_KEY_LIST);
-            int count = int(SendMessageA(keys, LVM_GETITEMCOUNT, 0, 0));
-            for (int row = 0; row < count; ++row)
-                shown.push_back(ListCell(keys, row, 0));
-        },
-        IDCANCEL, seen);
+    DialogAnswers user;
+    user.expect({GetText("idRegistrykeys", "idRegistrykeys"), IDCANCEL, [&](HWND dialog) {
+                     HWND keys = GetDlgItem(dialog, IDC_KEY_LIST);
+                     int count = int(SendMessageA(keys, LVM_GETITEMCOUNT, 0, 0));
+                     for (int row = 0; row < count; ++row)
+                         shown.push_back(ListCell(keys, row, 0));
+                 }});
     click(IDC_DETAILS);
-    answer.join();
-    EXPECT_TRUE(seen);
+    ASSERT_TRUE(user.finish());
     EXPECT_EQ(shown, (std::vector<std::string>{"HKCR\\CLSID\\{A}\\InprocServer32",
                                                "HKCR\\CLSID\\{B}\\LocalServer32"}));
     EXPECT_EQ(Findings.InvalidClsids[0].selected, 1) << "the list changes nothing";
@@ -193,45 +178,37 @@ TEST_F(RegistryPage, BrokenProgramsDialogPicksSinglePrograms) {
 
     // Untick everything and press OK: the row goes unticked too.
     tick(4, true);
-    std::atomic<bool> seen{false};
     std::vector<std::string> names;
-    std::thread answer = AnswerDialog(
-        caption,
-        [&](HWND dialog) {
-            HWND programs = GetDlgItem(dialog, IDC_BROKEN_LIST);
-            int count = int(SendMessageA(programs, LVM_GETITEMCOUNT, 0, 0));
-            for (int row = 0; row < count; ++row) {
-                names.push_back(ListCell(programs, row, 0));
-                ListView_SetCheckState(programs, row, FALSE);
-            }
-        },
-        IDOK, seen);
+    DialogAnswers user;
+    user.expect({caption, IDOK, [&](HWND dialog) {
+                     HWND programs = GetDlgItem(dialog, IDC_BROKEN_LIST);
+                     int count = int(SendMessageA(programs, LVM_GETITEMCOUNT, 0, 0));
+                     for (int row = 0; row < count; ++row) {
+                         names.push_back(ListCell(programs, row, 0));
+                         ListView_SetCheckState(programs, row, FALSE);
+                     }
+                 }});
     click(IDC_DETAILS);
-    answer.join();
-    ASSERT_TRUE(seen);
+    ASSERT_EQ(user.answered(), 1u);
     EXPECT_EQ(names, (std::vector<std::string>{"Gone App", "Gone Tool"}));
     EXPECT_FALSE(Findings.BrokenPrograms.programs[0].selected);
     EXPECT_FALSE(Findings.BrokenPrograms.programs[2].selected);
     EXPECT_FALSE(ticked(4));
 
     // Tick the second one but cancel: nothing changes.
-    seen = false;
-    answer = AnswerDialog(
-        caption,
-        [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
-        IDCANCEL, seen);
+    auto tickSecond = [](HWND dialog) {
+        ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE);
+    };
+    user.expect({caption, IDCANCEL, tickSecond});
     click(IDC_DETAILS);
-    answer.join();
+    ASSERT_EQ(user.answered(), 2u);
     EXPECT_FALSE(Findings.BrokenPrograms.programs[2].selected);
     EXPECT_FALSE(ticked(4));
 
     // Tick it and press OK: that program alone, and the row ticked.
-    answer = AnswerDialog(
-        caption,
-        [&](HWND dialog) { ListView_SetCheckState(GetDlgItem(dialog, IDC_BROKEN_LIST), 1, TRUE); },
-        IDOK, seen);
+    user.expect({caption, IDOK, tickSecond});
     click(IDC_DETAILS);
-    answer.join();
+    ASSERT_TRUE(user.finish());
     EXPECT_FALSE(Findings.BrokenPrograms.programs[0].selected);
     EXPECT_TRUE(Findings.BrokenPrograms.programs[2].selected);
     EXPECT_TRUE(ticked(4));

@@ -17,6 +17,7 @@
 #include "resources/resource.h"
 #include "support/captured_log.h"
 #include "support/page_host.h"
+#include "support/recording_views.h"
 #include "support/scratch_folder.h"
 #include "wizard/wizard_hooks.h"
 
@@ -225,9 +226,7 @@ TEST_F(ReportTest, EachSectionSaysWhenNothingWasChanged) {
     refused.JunkFileFindings.recbin[0].deleted = 0;
     refused.ConnectionType = 0;
     strcpy(RollbackFilePath, (ScratchFolder() / "missing\\datarbk.dat").c_str());
-    struct NoView : ApplyView {
-        ProgressTarget *announceStep(const std::string &) override { return nullptr; }
-    } view;
+    SilentApplyView view;
     RollbackSession session;
     ASSERT_FALSE(runApplyPass(refused, session, view));
     const Case cases[] = {{"nothing found", empty}, {"undo data not written", refused}};

@@ -8,19 +8,61 @@
 #include "base/globals.h"
 #include "changes/reboot.h"
 #include "resources/resource.h"
+#include "support/dialog_answer.h"
 #include "support/page_host.h"
 #include "wizard/wizard_hooks.h"
 
 namespace {
 
+// The shutdown privilege in this process's token: whether it is enabled, or
+// enables or disables it.
+LUID shutdownPrivilege() {
+    LUID luid = {};
+    LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &luid);
+    return luid;
+}
+
+bool shutdownPrivilegeEnabled() {
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenPrivileges, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size ? size : 1);
+    bool enabled = false;
+    if (GetTokenInformation(token, TokenPrivileges, buffer.data(), size, &size)) {
+        const TOKEN_PRIVILEGES *held = reinterpret_cast<TOKEN_PRIVILEGES *>(buffer.data());
+        LUID wanted = shutdownPrivilege();
+        for (DWORD i = 0; i < held->PrivilegeCount; ++i)
+            if (held->Privileges[i].Luid.LowPart == wanted.LowPart &&
+                held->Privileges[i].Luid.HighPart == wanted.HighPart)
+                enabled = (held->Privileges[i].Attributes & SE_PRIVILEGE_ENABLED) != 0;
+    }
+    CloseHandle(token);
+    return enabled;
+}
+
+void disableShutdownPrivilege() {
+    HANDLE token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &token));
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Luid = shutdownPrivilege();
+    privileges.Privileges[0].Attributes = 0;
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    CloseHandle(token);
+    ASSERT_FALSE(shutdownPrivilegeEnabled());
+}
+
 struct Request {
     UINT flags;
     DWORD reason;
+    bool privileged; // the shutdown privilege was enabled when asked
 };
 std::vector<Request> requests;
 BOOL answer;
 BOOL WINAPI recordRestart(UINT flags, DWORD reason) {
-    requests.push_back({flags, reason});
+    requests.push_back({flags, reason, shutdownPrivilegeEnabled()});
     return answer;
 }
 
@@ -47,60 +89,15 @@ TEST_F(RestartTest, TheRequestCarriesTheRebootFlagAndReasonAndItsAnswer) {
             IsNT = nt;
             answer = accepted;
             requests.clear();
+            disableShutdownPrivilege();
             EXPECT_EQ(restartWindows(), accepted != FALSE);
             ASSERT_EQ(requests.size(), 1u);
             EXPECT_EQ(requests[0].flags, static_cast<UINT>(EWX_REBOOT));
             EXPECT_EQ(requests[0].reason, 0x80040001u);
+            // NT restarts only for a process that enabled the privilege;
+            // Windows 9x has none, and the token is left alone.
+            EXPECT_EQ(requests[0].privileged, nt);
         }
-    }
-}
-
-// What the dialog showed, and how the test answered it: the timer fires
-// inside the dialog's (and the message box's) own message loop.
-struct DialogWalk {
-    int button = IDCANCEL;
-    std::string caption, text, restart, later, box;
-    bool icon = false;
-} walk;
-
-std::string itemText(HWND window, int id) {
-    char text[1024] = "";
-    GetDlgItemTextA(window, id, text, sizeof text);
-    return text;
-}
-
-// The dialog or message box on screen: looked up among this thread's
-// windows rather than taken as the active window, which a loaded X server
-// may not have handed over yet.
-BOOL CALLBACK findShownDialog(HWND window, LPARAM found) {
-    char kind[32] = "";
-    GetClassNameA(window, kind, sizeof kind);
-    if (IsWindowVisible(window) && lstrcmpA(kind, "#32770") == 0) {
-        *reinterpret_cast<HWND *>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CALLBACK answerDialog(HWND, UINT, UINT_PTR, DWORD) {
-    HWND active = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), findShownDialog, reinterpret_cast<LPARAM>(&active));
-    if (!active)
-        return;
-    if (GetDlgItem(active, IDC_REBOOT_TEXT)) {
-        if (!walk.caption.empty())
-            return;
-        char caption[256] = "";
-        GetWindowTextA(active, caption, sizeof caption);
-        walk.caption = caption;
-        walk.text = itemText(active, IDC_REBOOT_TEXT);
-        walk.restart = itemText(active, IDOK);
-        walk.later = itemText(active, IDCANCEL);
-        walk.icon = SendDlgItemMessageA(active, IDC_REBOOT_ICON, STM_GETICON, 0, 0) != 0;
-        PostMessageA(active, WM_COMMAND, walk.button, 0);
-    } else if (walk.box.empty()) {
-        walk.box = itemText(active, 0xFFFF);
-        PostMessageA(active, WM_COMMAND, IDOK, 0);
     }
 }
 
@@ -114,28 +111,34 @@ TEST_F(RestartTest, TheDialogOffersTheRestartAndSaysWhenItFailed) {
         const char *box;
     };
     const Case cases[] = {
-        {IDCANCEL, 0, ""},
+        {IDCANCEL, 0, nullptr},
         {IDOK, 1,
          "Vantrel was unable to reboot Windows. Please shutdown Vantrel, and manually reboot. "
          "Thank you."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.button);
-        walk = DialogWalk();
-        walk.button = c.button;
         requests.clear();
-        UINT_PTR timer = SetTimer(nullptr, 0, 100, answerDialog);
+        std::string text, restart, later;
+        bool icon = false;
+        DialogAnswers user;
+        user.expect({"Kestrova Vantrel", c.button, [&](HWND dialog) {
+                         text = DialogItemText(dialog, IDC_REBOOT_TEXT);
+                         restart = DialogItemText(dialog, IDOK);
+                         later = DialogItemText(dialog, IDCANCEL);
+                         icon = SendDlgItemMessageA(dialog, IDC_REBOOT_ICON, STM_GETICON, 0, 0) != 0;
+                     }});
+        if (c.box)
+            user.expect({"Kestrova Vantrel", IDOK, {}, std::string(c.box)});
         showRebootDialog(nullptr);
-        KillTimer(nullptr, timer);
-        EXPECT_EQ(walk.caption, "Kestrova Vantrel");
-        EXPECT_EQ(walk.text.find("Some of the changes take effect only after Windows has been "
-                                 "restarted."),
+        user.finish();
+        EXPECT_EQ(text.find("Some of the changes take effect only after Windows has been "
+                            "restarted."),
                   0u);
-        EXPECT_EQ(walk.restart, "Restart now");
-        EXPECT_EQ(walk.later, "Later");
-        EXPECT_TRUE(walk.icon);
+        EXPECT_EQ(restart, "Restart now");
+        EXPECT_EQ(later, "Later");
+        EXPECT_TRUE(icon);
         EXPECT_EQ(requests.size(), c.requests);
-        EXPECT_EQ(walk.box, c.box);
     }
 }
 

@@ -193,7 +193,7 @@ TEST_F(StartupPlaces, DisablingRemovesTheSelectedEntriesAndTheUndoPutsThemBack) 
     ASSERT_EQ(session.startupFiles.size(), 1u);
     EXPECT_EQ(session.startupFiles[0].content, agentLinkBytes);
 
-    RecordedProgress progress;
+    RecordingProgress progress;
     disableStartupEntries(found, &progress);
 
     EXPECT_EQ(progress.calls, (Texts{"range 6", "0", "1", "2", "3", "4", "5", "6"}));
@@ -270,7 +270,7 @@ TEST_F(StartupPlaces, WinIniIsNotRewrittenWhenNoItemGoes) {
     SetFileTime(file, nullptr, nullptr, &old);
     CloseHandle(file);
 
-    RecordedProgress progress;
+    RecordingProgress progress;
     disableStartupEntries(found, &progress);
 
     WIN32_FILE_ATTRIBUTE_DATA data;

@@ -12,6 +12,7 @@
 #include "startup/startup_blacklist.h"
 #include "startup/startup_entries.h"
 #include "support/captured_log.h"
+#include "support/recording_views.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/win_ini_guard.h"
@@ -24,12 +25,6 @@ extern const char RunKey[];         // "SOFTWARE\...\Run"
 extern const char RunOnceKey[];     // "SOFTWARE\...\RunOnce"
 extern const char RunOnceExKey[];   // "SOFTWARE\...\RunOnceEx"
 extern const char RunServicesKey[]; // "SOFTWARE\...\RunServices"
-
-struct RecordedProgress : ProgressTarget {
-    void setRange(int maximum) override { calls.push_back("range " + std::to_string(maximum)); }
-    void setPosition(int position) override { calls.push_back(std::to_string(position)); }
-    std::vector<std::string> calls;
-};
 
 // Empty Run keys (both hives redirected), the prefix's win.ini and Startup
 // folders kept as they were, and a folder for the programs that shortcuts

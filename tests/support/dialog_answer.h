@@ -1,88 +1,81 @@
-// Finding and answering the program's modal dialogs and message boxes from a
-// second thread, as a person at the screen would while the test's thread
-// waits inside the dialog.
+// Answering the program's modal dialogs and message boxes in a test, on the
+// thread that shows them, as a person at the screen would.
 //
-//     std::atomic<bool> seen{false};
-//     std::thread user = AnswerDialog("Confirmation", [](HWND) {}, IDYES, seen);
-//     click(IDC_EMPTY);   // shows the box and returns once it is answered
-//     user.join();
+// A timer on that thread runs inside the dialog's own message loop: it finds
+// the dialog the thread shows, checks its caption (and the message text, when
+// given), lets the test read or work the dialog, and presses the answer
+// button with BM_CLICK. Nothing crosses threads, so nothing can be lost on the
+// way. Every expected dialog has a time limit; a dialog that never shows, one
+// that shows unexpected, or a press that does not close it fails the test with
+// a message saying so, and a dialog left on screen is ended: a fault shows as
+// a red test within seconds, never as a hung suite.
+//
+//     DialogAnswers user;                     // on the thread that shows them
+//     user.expect({"Please confirm", IDYES, readQuestion});
+//     host.click(IDC_EMPTY_HISTORY);          // shows the box; answered inside
+//     user.finish();                          // fails for each one not answered
+//
+// Dialogs are answered in the order they are expected; a dialog opened from
+// another one's `work` (a message box over a dialog) is simply the next one.
 #pragma once
 
-#include <atomic>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
-#include <thread>
+#include <vector>
 #include <windows.h>
 
-namespace dialog_answer_detail {
-
-struct Search {
-    const std::function<bool(HWND)> *match;
-    HWND found;
+struct ExpectedDialog {
+    std::string caption;                 // the window text, exactly
+    int button;                          // pressed with BM_CLICK; 0 closes it as its X does
+    std::function<void(HWND)> work = {}; // reads or works the dialog first
+    std::optional<std::string> text = {}; // when set, the message box's text, exactly
 };
 
-inline BOOL CALLBACK matchDialog(HWND window, LPARAM data) {
-    Search *search = reinterpret_cast<Search *>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char kind[32] = "";
-    GetClassNameA(window, kind, sizeof kind);
-    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
-        lstrcmpA(kind, "#32770") == 0 && (*search->match)(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
+class DialogAnswers {
+  public:
+    // Answers on the calling thread; `limit` is how long each expected dialog
+    // may take to show, counted from the answer before it.
+    explicit DialogAnswers(DWORD limit = 10000);
+    ~DialogAnswers();
+    DialogAnswers(const DialogAnswers &) = delete;
+    DialogAnswers &operator=(const DialogAnswers &) = delete;
 
-} // namespace dialog_answer_detail
+    void expect(const ExpectedDialog &dialog);
+    // Stops answering, and fails the test once with every fault seen: a
+    // dialog that did not show, one that was not expected, one that a press
+    // did not close. True when there was none. The destructor calls it.
+    bool finish();
+    // How many of the expected dialogs were answered so far.
+    size_t answered() const { return answered_; }
 
-// The first visible top-level dialog (class "#32770") of this process that
-// `match` accepts, or null once `milliseconds` have passed.
-inline HWND WaitForMatchingDialog(const std::function<bool(HWND)> &match,
-                                  DWORD milliseconds = 10000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        dialog_answer_detail::Search search = {&match, nullptr};
-        EnumWindows(dialog_answer_detail::matchDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found || GetTickCount() - start > milliseconds)
-            return search.found;
-        Sleep(10);
-    }
-}
+  private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD);
+    void answerShownDialog();
+    void answer(HWND dialog, const ExpectedDialog &expected);
+    void endUnexpected(HWND dialog);
+    void checkPressedDialogsClosed();
+    HWND shownDialog() const;
 
-// The same for the dialog with this caption (null: any dialog).
-inline HWND WaitForDialog(const char *caption, DWORD milliseconds = 10000) {
-    std::string wanted = caption ? caption : "";
-    return WaitForMatchingDialog(
-        [&](HWND window) {
-            if (!caption)
-                return true;
-            char text[256] = "";
-            GetWindowTextA(window, text, sizeof text);
-            return wanted == text;
-        },
-        milliseconds);
-}
+    DWORD limit_;
+    DWORD thread_;
+    UINT_PTR timer_ = 0;
+    bool finished_ = false;
+    std::vector<ExpectedDialog> expected_;
+    size_t next_ = 0;     // the next expected dialog
+    size_t answered_ = 0;
+    DWORD waitingSince_;  // when the next one began to be awaited
+    std::set<HWND> known_; // dialogs there before, or being answered now
+    struct Press {
+        HWND dialog;
+        int button;
+        DWORD when;
+        std::string name;
+    };
+    std::vector<Press> pressed_; // answered, not yet seen closed
+    std::vector<std::string> faults_;
+};
 
-// Presses a button of the dialog as a click reports it (posted, so the
-// caller does not wait for what the press starts).
-inline void PressDialogButton(HWND dialog, int button) {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-}
-
-// On a thread of its own: waits for the dialog with `caption`, sets `seen`,
-// runs `work` on it and presses `button`. Nothing happens when no such
-// dialog shows within 10 seconds.
-inline std::thread AnswerDialog(const std::string &caption, std::function<void(HWND)> work,
-                                int button, std::atomic<bool> &seen) {
-    return std::thread([=, &seen] {
-        HWND dialog = WaitForDialog(caption.c_str());
-        if (!dialog)
-            return;
-        seen = true;
-        work(dialog);
-        PressDialogButton(dialog, button);
-    });
-}
+// The text of a dialog's control (a message box's text is control 0xFFFF).
+std::string DialogItemText(HWND dialog, int control);

@@ -1,9 +1,8 @@
 // The small dialogs of the frame and the introduction page, shown for real
-// and answered from a second thread as a user would.
-#include <atomic>
+// and answered on their own thread as a user would.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
 #include <windows.h>
 
 #include "base/globals.h"
@@ -17,12 +16,6 @@
 #include "support/test_paths.h"
 
 namespace {
-
-std::string itemText(HWND dialog, int id) {
-    char text[4096] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
 
 class Dialogs : public ::testing::Test {
   protected:
@@ -39,20 +32,14 @@ TEST_F(Dialogs, ConnectionFailedRetriesOrGivesUp) {
     } cases[] = {{IDOK, IDOK}, {IDCANCEL, IDCANCEL}, {0, IDCANCEL}};
     for (const auto &c : cases) {
         std::string message, retry, cancel;
-        std::thread user([&] {
-            HWND dialog = WaitForDialog(ProductCaption);
-            if (!dialog)
-                return;
-            message = itemText(dialog, IDC_CONNECTION_MESSAGE);
-            retry = itemText(dialog, IDOK);
-            cancel = itemText(dialog, IDCANCEL);
-            if (c.button)
-                PressDialogButton(dialog, c.button);
-            else
-                PostMessageA(dialog, WM_CLOSE, 0, 0);
-        });
+        DialogAnswers user;
+        user.expect({ProductCaption, c.button, [&](HWND dialog) {
+                         message = DialogItemText(dialog, IDC_CONNECTION_MESSAGE);
+                         retry = DialogItemText(dialog, IDOK);
+                         cancel = DialogItemText(dialog, IDCANCEL);
+                     }});
         int result = showConnectionFailed(nullptr);
-        user.join();
+        user.finish();
         EXPECT_EQ(result, c.result) << c.button;
         EXPECT_EQ(message, GetText("dlgInternetConnectionFailed", "msg"));
         EXPECT_EQ(retry, "Retry");
@@ -73,18 +60,14 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheSupportPageForThePartner) {
     OpenInBrowser = recordAddress;
     openedAddress.clear();
     std::string about, support;
-    std::thread user([&] {
-        HWND dialog = WaitForDialog("About Kestrova Vantrel");
-        if (!dialog)
-            return;
-        about = itemText(dialog, IDC_ABOUT_TEXT);
-        support = itemText(dialog, IDC_SUPPORT);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SUPPORT, BN_CLICKED),
-                     (LPARAM)GetDlgItem(dialog, IDC_SUPPORT));
-        PressDialogButton(dialog, IDOK);
-    });
+    DialogAnswers user;
+    user.expect({"About Kestrova Vantrel", IDOK, [&](HWND dialog) {
+                     about = DialogItemText(dialog, IDC_ABOUT_TEXT);
+                     support = DialogItemText(dialog, IDC_SUPPORT);
+                     SendDlgItemMessageA(dialog, IDC_SUPPORT, BM_CLICK, 0, 0);
+                 }});
     ShowAboutBox(nullptr);
-    user.join();
+    user.finish();
     OpenInBrowser = browser;
     EXPECT_EQ(about, std::string("Kestrova Vantrel ") + ProductVersion) << "one line";
     EXPECT_EQ(support, "Support");
@@ -92,35 +75,70 @@ TEST_F(Dialogs, AboutShowsTheVersionAndOpensTheSupportPageForThePartner) {
 }
 
 TEST_F(Dialogs, PointToPointWarningExplainsOnRequestAndCloses) {
-    std::string warning, info, infoCaption;
+    std::string warning;
     bool iconShown = false;
-    std::thread user([&] {
-        HWND dialog = WaitForDialog("Point-to-point connection");
-        if (!dialog)
-            return;
-        iconShown = SendDlgItemMessageA(dialog, IDC_WARNING_ICON, STM_GETICON, 0, 0) != 0;
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            if (GetDlgCtrlID(child) == -1 || GetDlgCtrlID(child) == 0xFFFF) {
-                char text[4096] = "";
-                GetWindowTextA(child, text, sizeof text);
-                if (text[0])
-                    warning = text;
-            }
-        PressDialogButton(dialog, IDC_MORE_INFO);
-        HWND box = WaitForDialog("Information");
-        if (box) {
-            info = itemText(box, 0xFFFF);
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        }
-        for (int i = 0; i < 200 && box && IsWindow(box); ++i)
-            Sleep(50);
-        PressDialogButton(dialog, IDCANCEL);
-    });
+    DialogAnswers user;
+    user.expect({"Point-to-point connection", IDCANCEL, [&](HWND dialog) {
+                     iconShown =
+                         SendDlgItemMessageA(dialog, IDC_WARNING_ICON, STM_GETICON, 0, 0) != 0;
+                     for (HWND child = GetWindow(dialog, GW_CHILD); child;
+                          child = GetWindow(child, GW_HWNDNEXT))
+                         if (GetDlgCtrlID(child) == -1 || GetDlgCtrlID(child) == 0xFFFF) {
+                             char text[4096] = "";
+                             GetWindowTextA(child, text, sizeof text);
+                             if (text[0])
+                                 warning = text;
+                         }
+                     // Opens the explanation; the box is the next dialog answered.
+                     SendDlgItemMessageA(dialog, IDC_MORE_INFO, BM_CLICK, 0, 0);
+                 }});
+    user.expect({"Information", IDOK, {}, std::string(GetText("wizIntro", "description"))});
     ShowPointToPointWarning(nullptr);
-    user.join();
+    user.finish();
     EXPECT_TRUE(iconShown);
     EXPECT_EQ(warning, GetText("idPointToPoint", "warn"));
-    EXPECT_EQ(info, GetText("wizIntro", "description"));
+}
+
+// The answering helper itself: a dialog that never comes, or one that
+// cannot be answered as expected, fails the test within its limit, with a
+// message saying what happened, instead of hanging it.
+TEST(DialogAnswersHelper, FailsWithinItsLimitInsteadOfHanging) {
+    struct Case {
+        const char *what;
+        ExpectedDialog expected;
+        const char *shown; // caption of the box shown, or null for none
+        const char *fault;
+    };
+    const Case cases[] = {
+        {"a box that is not the one awaited", {"Awaited", IDOK}, "Surprise",
+         "an unexpected dialog \"Surprise\" saying \"Text\" showed while \"Awaited\" was "
+         "awaited; it was ended"},
+        {"a button the box does not have", {"Box", IDYES}, "Box", "\"Box\" has no enabled button 6"},
+        {"a text other than the one expected", {"Box", IDOK, {}, std::string("Other")}, "Box",
+         "\"Box\" said \"Text\", not \"Other\""},
+        {"a dialog that never comes while the thread waits for messages", {"Awaited", IDOK},
+         nullptr, "waited 300 ms for the dialog \"Awaited\", which never showed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DWORD start = GetTickCount();
+        DialogAnswers user(300);
+        user.expect(c.expected);
+        if (c.shown) {
+            MessageBoxA(nullptr, "Text", c.shown, MB_OK);
+        } else {
+            // A message loop that runs well past the limit, as a page
+            // waiting for its worker would.
+            while (GetTickCount() - start < 1000) {
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
+                Sleep(10);
+            }
+        }
+        EXPECT_NONFATAL_FAILURE(user.finish(), c.fault);
+        EXPECT_LT(GetTickCount() - start, 5000u) << "answered within its limit";
+    }
 }
 
 } // namespace

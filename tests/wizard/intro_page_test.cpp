@@ -1,9 +1,9 @@
-// The introduction page inside the real wizard, worked from a second thread:
-// the connection probe loop behind Next.
+// The introduction page inside the real wizard, worked from inside the
+// wizard's own message loop: the connection probe loop behind Next.
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <thread>
+#include <vector>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -23,25 +23,16 @@ namespace {
 const char Key[] = "Software\\Kestrova\\Vantrel";
 const int NextButton = 0x3024;
 
-// The wizard's frame (the dialog with a Next button) or another dialog.
-HWND waitFor(bool wizard) {
-    return WaitForMatchingDialog(
-        [&](HWND window) { return (GetDlgItem(window, NextButton) != nullptr) == wizard; });
-}
-
 int currentPage(HWND frame) {
     HWND page = reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0));
     LRESULT index = SendMessageA(frame, PSM_HWNDTOINDEX, (WPARAM)page, 0);
     return static_cast<int>(SendMessageA(frame, PSM_INDEXTOID, index, 0));
 }
 
-bool waitForPage(HWND frame, int dialog) {
-    for (int i = 0; i < 200; ++i) {
-        if (currentPage(frame) == dialog)
-            return true;
-        Sleep(50);
-    }
-    return false;
+// Presses Next as a click does: the sheet turns the page (or stays) before
+// the press returns, answering any dialog the page shows on the way.
+void pressNext(HWND frame) {
+    SendDlgItemMessageA(frame, NextButton, BM_CLICK, 0, 0);
 }
 
 int probes;
@@ -50,17 +41,17 @@ bool unreachable() {
     return false;
 }
 
-// Runs the wizard on this thread while `user` works it from another.
-void runWizard(const std::function<void(HWND frame)> &user) {
-    std::thread robot([&] {
-        HWND frame = waitFor(true);
-        if (frame)
-            user(frame);
-        if (frame && IsWindow(frame))
-            PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-    });
+// Runs the wizard on this thread; `user` works the frame from inside the
+// wizard's own loop, and the wizard is then cancelled. `shown`: the dialogs
+// the walk makes the wizard show, answered in this order.
+void runWizard(const std::function<void(HWND frame)> &user,
+               const std::vector<ExpectedDialog> &shown = {}) {
+    DialogAnswers answers;
+    answers.expect({ProductCaption, IDCANCEL, user});
+    for (const ExpectedDialog &dialog : shown)
+        answers.expect(dialog);
     RunWizard();
-    robot.join();
+    answers.finish();
     ReleaseInstanceMarker();
 }
 
@@ -86,24 +77,14 @@ TEST_F(IntroPage, CancelInTheConnectionDialogSkipsTheInternetTestsForThisRunOnly
     RegistryOverride machine(HKEY_LOCAL_MACHINE);
     machine.setDword(Key, "InetConnectionType", 3); // cable or DSL
     int afterRetry = -1, reached = 0, typeOnAnalysis = -2;
-    runWizard([&](HWND frame) {
-        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-        HWND failed = waitFor(false);
-        if (!failed)
-            return;
-        PostMessageA(failed, WM_COMMAND, IDOK, 0); // Retry: probes again
-        for (int i = 0; i < 100 && IsWindow(failed); ++i)
-            Sleep(50);
-        failed = waitFor(false);
-        afterRetry = probes;
-        if (!failed)
-            return;
-        PostMessageA(failed, WM_COMMAND, IDCANCEL, 0);
-        if (waitForPage(frame, IDD_ANALYSIS)) {
-            reached = IDD_ANALYSIS;
+    runWizard(
+        [&](HWND frame) {
+            pressNext(frame);
+            reached = currentPage(frame);
             typeOnAnalysis = ConnectionType;
-        }
-    });
+        },
+        {{ProductCaption, IDOK}, // Retry: probes again
+         {ProductCaption, IDCANCEL, [&](HWND) { afterRetry = probes; }}});
     EXPECT_EQ(afterRetry, 2);
     EXPECT_EQ(reached, IDD_ANALYSIS);
     EXPECT_EQ(typeOnAnalysis, 0) << "no Internet tests in this run";
@@ -114,11 +95,9 @@ TEST_F(IntroPage, WithoutAChosenConnectionNothingIsProbed) {
     RegistryOverride machine(HKEY_LOCAL_MACHINE);
     int reached = 0, type = -2;
     runWizard([&](HWND frame) {
-        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-        if (waitForPage(frame, IDD_ANALYSIS)) {
-            reached = IDD_ANALYSIS;
-            type = ConnectionType;
-        }
+        pressNext(frame);
+        reached = currentPage(frame);
+        type = ConnectionType;
     });
     EXPECT_EQ(reached, IDD_ANALYSIS);
     EXPECT_EQ(type, 0) << "the placeholder counts as no connection";
@@ -155,8 +134,8 @@ TEST_F(IntroPage, FrameLaysOutHeaderPagesAndButtons) {
         back = rectIn(GetDlgItem(frame, 0x3023), frame);
         about = rectIn(GetDlgItem(frame, IDC_ABOUT), frame);
         check = rectIn(GetDlgItem(frame, IDC_CHECK_VERSION), frame);
-        PostMessageA(frame, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-        if (waitForPage(frame, IDD_ANALYSIS)) {
+        pressNext(frame);
+        if (currentPage(frame) == IDD_ANALYSIS) {
             analysisPage = rectIn(
                 reinterpret_cast<HWND>(SendMessageA(frame, PSM_GETCURRENTPAGEHWND, 0, 0)), frame);
             GetWindowTextA(frame, text, sizeof text);

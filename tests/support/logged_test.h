@@ -18,7 +18,9 @@ class LoggedTest : public ::testing::Test {
     }
     void TearDown() override { CancelRequested = false; }
     // The lines written since the last call, with "\n" line ends.
-    std::string takeLog() { return log.take(); }
+    std::string takeLog() { return captured.take(); }
+    // Every line written since the test began, with "\n" line ends.
+    std::string wholeLog() const { return captured.text(); }
     ScratchFolder logFolder;
-    CapturedLog log;
+    CapturedLog captured;
 };
