@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -36,6 +38,7 @@
 #include "startup/startup_entries.h"
 #include "support/captured_log.h"
 #include "support/page_host.h"
+#include "support/recording_views.h"
 #include "support/registry_fixture.h"
 #include "support/scratch_folder.h"
 #include "support/session_files_folder.h"
@@ -53,10 +56,6 @@ const char PackedProduct[] = "ED0C11A7000000040800000000000013";
 const char OtherPacked[] = "ED0C11A7000000040800000000000099";
 const char ComponentA[] = "ED0C11A700000400080000000000A01";
 const char ComponentB[] = "ED0C11A700000400080000000000B01";
-
-struct SilentView : ApplyView {
-    ProgressTarget *announceStep(const std::string &) override { return nullptr; }
-};
 
 bool evil(const std::string &command) {
     std::string lower = command;
@@ -320,14 +319,14 @@ TEST_F(UndoRoundTrip, ApplyingEverythingAndRollingBackLeavesNoDifference) {
     analyseAndSelectEverything(files.write("junk.tmp", "junk"));
     expectEveryKindFound();
     EXPECT_EQ(CompareSnapshots(before, TakeSnapshot(places())), "") << "the analysis only reads";
-    SilentView view;
+    SilentApplyView view;
     ASSERT_TRUE(runApplyPass(Findings, CurrentRollback, view));
     const std::string applied = CompareSnapshots(before, TakeSnapshot(places()));
     for (const char *changed :
          {"HKCR\\CLSID\\{C1}\\InprocServer32", "HKCR\\Vantrel.RoundTrip.1", "HKCR\\TypeLib\\{T1}",
           "HKCR\\Interface\\{I1}\\TypeLib", "RoundTripApp", PackedProduct, "Evil Tray",
-          "Evil Service", "Evil Once", "Evil Daemon", "Evil Agent.lnk", "win.ini [windows] run",
-          "win.ini [windows] load", "DefaultTTL", "MenuShowDelay"})
+          "Evil Service", "Evil Once", "Evil Daemon", "Evil Agent.lnk", "win.ini line 0002: 'run=",
+          "win.ini line 0003: 'load=", "DefaultTTL", "MenuShowDelay"})
         EXPECT_NE(applied.find(changed), std::string::npos) << changed << " was not changed";
     EXPECT_FALSE(FileExists(files / "junk.tmp"));
 
@@ -372,7 +371,7 @@ TEST(ApplyChild, DISABLED_AnalysesAndApplies) {
     CoInitialize(nullptr);
     loadSessionFilesAtStartup();
     analyseAndSelectEverything("");
-    SilentView view;
+    SilentApplyView view;
     EXPECT_TRUE(runApplyPass(Findings, CurrentRollback, view));
     fclose(LogStream);
     LogStream = nullptr;
@@ -389,16 +388,34 @@ long long fileSize(const std::string &path) {
 
 class ApplyStopped : public UndoRoundTrip {
   protected:
-    // A moment to stop the child at: when the file has reached `size` bytes.
+    // How the child ended, and what the two files held at that moment.
+    struct ChildEnd {
+        bool stoppedByParent = false; // killed by us, not ended on its own
+        DWORD exitCode = 0;
+        long long rollbackSize = -1;
+        long long logSize = -1;
+        std::string log;
+        std::string describe() const {
+            return "rollback file " + std::to_string(rollbackSize) + " bytes, log " +
+                   std::to_string(logSize) + " bytes, exit code " + std::to_string(exitCode);
+        }
+    };
+    // A moment to stop the child at: as soon as `file` has reached `size`
+    // bytes. The stop has landed when `landed` says so of the files at the
+    // stop ("" when it did, else how it missed).
     struct Moment {
         std::string what;
         std::string file;
         long long size;
+        std::function<std::string(const ChildEnd &)> landed;
     };
+    static const DWORD StoppedExitCode = 3;
 
     // Runs the child until `moment` (or to its end when `moment` is null) and
-    // stops it there; returns what the two files held at the stop.
-    std::string runChild(const Moment *moment) {
+    // stops it there with TerminateProcess. `seenRecordSizes` collects every
+    // size the rollback file was seen to have while the child ran.
+    ChildEnd runChild(const Moment *moment, std::set<long long> *seenRecordSizes = nullptr) {
+        ChildEnd end;
         std::string shared = classes.scratchName() + "|" + machine.scratchName() + "|" +
                              user.scratchName() + "|" + program.path();
         char exe[MAX_PATH];
@@ -422,11 +439,18 @@ class ApplyStopped : public UndoRoundTrip {
         CloseHandle(quiet);
         EXPECT_TRUE(started);
         if (!started)
-            return "";
+            return end;
         DWORD start = GetTickCount();
-        while (WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT) {
+        // The watched file is looked at far more often than the process, so
+        // that a stop comes as soon after its moment as the parent can.
+        for (unsigned look = 0;
+             look % 16 != 0 || WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT; ++look) {
+            if (seenRecordSizes)
+                seenRecordSizes->insert(fileSize(RollbackFilePath));
             if (moment && fileSize(moment->file) >= moment->size) {
-                TerminateProcess(child.hProcess, 3);
+                // Fails when the child has already ended: then it was not
+                // stopped by us, whatever its exit code says.
+                end.stoppedByParent = TerminateProcess(child.hProcess, StoppedExitCode) != 0;
                 break;
             }
             if (GetTickCount() - start > 120000) {
@@ -435,19 +459,51 @@ class ApplyStopped : public UndoRoundTrip {
                 break;
             }
         }
-        WaitForSingleObject(child.hProcess, INFINITE);
-        DWORD exitCode = 0;
-        GetExitCodeProcess(child.hProcess, &exitCode);
+        if (WaitForSingleObject(child.hProcess, 10000) != WAIT_OBJECT_0)
+            ADD_FAILURE() << "the child had not ended 10 s after it was stopped";
+        GetExitCodeProcess(child.hProcess, &end.exitCode);
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
+        end.stoppedByParent = end.stoppedByParent && end.exitCode == StoppedExitCode;
+        end.rollbackSize = fileSize(RollbackFilePath);
+        end.logSize = fileSize(childLog());
+        end.log = ReadFileBytes(childLog());
         if (!moment) {
-            EXPECT_EQ(exitCode, 0u) << "the whole pass in the child failed:\n"
-                                    << ReadFileBytes(program / "child_output.txt");
+            EXPECT_EQ(end.exitCode, 0u) << "the whole pass in the child failed:\n"
+                                        << ReadFileBytes(program / "child_output.txt");
         }
-        return "rollback file " + std::to_string(fileSize(RollbackFilePath)) + " bytes, log " +
-               std::to_string(fileSize(childLog())) + " bytes";
+        return end;
     }
     std::string childLog() { return program / "child_log.txt"; }
+
+    // Stops the child at `moment`. A stop can come a little late (the
+    // parent only looks now and then); one that missed its moment is rolled
+    // back like any other and tried again, and the test fails when none of
+    // the tries landed.
+    ChildEnd stopAt(const Moment &moment, const SystemSnapshot &before,
+                    const std::string &earlierFile) {
+        std::string misses;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            resetProgramFolder(earlierFile);
+            ChildEnd end = runChild(&moment);
+            std::string miss;
+            if (!end.stoppedByParent)
+                miss = "the child was not stopped by the parent";
+            else
+                miss = moment.landed(end);
+            if (miss.empty())
+                return end;
+            misses += "\n  try " + std::to_string(attempt) + ": " + miss + " (" +
+                      end.describe() + ")";
+            if (!end.stoppedByParent && end.exitCode != 0)
+                break; // the child failed on its own: trying again shows nothing new
+            expectUndoable(moment.what + ", a missed try", before, earlierFile);
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        ADD_FAILURE() << "the stop " << moment.what << " never landed:" << misses;
+        return ChildEnd();
+    }
 
     // What the next start of the program finds, and the rollback of the
     // stopped pass: the earlier session stays, and afterwards nothing
@@ -486,9 +542,11 @@ class ApplyStopped : public UndoRoundTrip {
 };
 
 // The pass is stopped at many moments: while the undo record is being
-// appended, and between the changes of every area. Each time the next start
-// loads the rollback file (cutting off a torn record), keeps the earlier
-// session, and the rollback puts back everything the stopped pass changed.
+// appended, and between the changes of every area. Each stop is confirmed
+// (the child killed by the parent, the files as that moment leaves them);
+// each time the next start loads the rollback file (cutting off a torn
+// record), keeps the earlier session, and the rollback puts back everything
+// the stopped pass changed.
 TEST_F(ApplyStopped, AtEveryMomentTheRollbackFileLoadsAndUndoesWhatWasChanged) {
     plantCom(40);
     plantInstallations();
@@ -501,43 +559,84 @@ TEST_F(ApplyStopped, AtEveryMomentTheRollbackFileLoadsAndUndoesWhatWasChanged) {
     earlier.winIniRun = {"c:\\good\\a.exe"};
     appendRollbackSession(earlier);
     const std::string earlierFile = ReadFileBytes(RollbackFilePath);
+    const long long earlierEnd = static_cast<long long>(earlierFile.size());
 
-    // The whole pass first: how far the two files grow.
-    std::string whole = runChild(nullptr);
-    const long long recordEnd = fileSize(RollbackFilePath);
-    const std::string log = ReadFileBytes(childLog());
+    // The whole pass first: how far the two files grow, and the sizes the
+    // rollback file passes through while the record is written.
+    std::set<long long> seen;
+    ChildEnd whole = runChild(nullptr, &seen);
+    const long long recordEnd = whole.rollbackSize;
+    const std::string &log = whole.log;
     const size_t applying = log.find("-- Applying changes --\n");
+    const size_t complete = log.find("-- Changes complete --\n");
     ASSERT_NE(applying, std::string::npos) << log;
-    ASSERT_NE(log.find("-- Changes complete --\n"), std::string::npos) << log;
-    expectUndoable("the whole pass: " + whole, before, earlierFile);
+    ASSERT_NE(complete, std::string::npos) << log;
+    expectUndoable("the whole pass: " + whole.describe(), before, earlierFile);
+    ASSERT_GT(recordEnd - earlierEnd, 100000)
+        << "a record large enough to be stopped while it is written";
 
+    auto unfinished = [](const ChildEnd &end) {
+        return end.log.find("-- Changes complete --") == std::string::npos;
+    };
     std::vector<Moment> moments;
-    const long long recordSize = recordEnd - static_cast<long long>(earlierFile.size());
-    ASSERT_GT(recordSize, 100000) << "a record large enough to be stopped while it is written";
-    moments.push_back({"the record's first bytes", RollbackFilePath,
-                       static_cast<long long>(earlierFile.size()) + 1});
-    for (int part = 1; part <= 8; ++part)
-        moments.push_back({"the record " + std::to_string(part) + "/9 written", RollbackFilePath,
-                           static_cast<long long>(earlierFile.size()) + recordSize * part / 9});
-    moments.push_back({"the record complete", RollbackFilePath, recordEnd});
-    // Then at the end of log lines of the changes, spread over the pass.
+    // While the record is written: at eight of the sizes it was seen to
+    // pass through, spread over it; each stop with the record torn at or
+    // after its size and before the next one's.
+    std::vector<long long> torn;
+    for (long long size : seen)
+        if (size > earlierEnd && size < recordEnd)
+            torn.push_back(size);
+    ASSERT_GE(torn.size(), 8u) << "the record was not seen written in pieces";
+    const size_t tornMoments = 8;
+    for (size_t k = 0; k < tornMoments; ++k) {
+        long long from = torn[torn.size() * k / tornMoments];
+        long long until = k + 1 < tornMoments ? torn[torn.size() * (k + 1) / tornMoments] : recordEnd;
+        moments.push_back({"with the record torn at " + std::to_string(from) + " bytes",
+                           RollbackFilePath, from, [from, until](const ChildEnd &end) {
+                               if (end.rollbackSize >= from && end.rollbackSize < until)
+                                   return std::string();
+                               return "the rollback file had " +
+                                      std::to_string(end.rollbackSize) + " bytes, not " +
+                                      std::to_string(from) + " to " + std::to_string(until - 1);
+                           }});
+    }
+    // The record complete, the pass not finished.
+    moments.push_back({"with the record complete", RollbackFilePath, recordEnd,
+                       [&, recordEnd](const ChildEnd &end) {
+                           if (end.rollbackSize != recordEnd)
+                               return std::string("the record was not complete");
+                           return unfinished(end) ? std::string() : "the pass had finished";
+                       }});
+    // Then at the end of log lines of the pass, spread over it: each stop
+    // after its line and before the next moment's line.
     std::vector<size_t> lineEnds;
-    for (size_t at = log.find('\n', applying); at != std::string::npos; at = log.find('\n', at + 1))
+    for (size_t at = log.find('\n', applying); at < complete; at = log.find('\n', at + 1))
         lineEnds.push_back(at + 1);
     ASSERT_GT(lineEnds.size(), 14u);
     const size_t changeMoments = 14;
     for (size_t k = 0; k < changeMoments; ++k) {
         size_t line = (lineEnds.size() - 1) * k / changeMoments;
-        moments.push_back({"after change line " + std::to_string(line), childLog(),
-                           static_cast<long long>(lineEnds[line])});
+        size_t nextLine = (lineEnds.size() - 1) * (k + 1) / changeMoments;
+        long long from = static_cast<long long>(lineEnds[line]);
+        long long until = static_cast<long long>(lineEnds[nextLine]);
+        moments.push_back({"after change line " + std::to_string(line), childLog(), from,
+                           [from, until, unfinished](const ChildEnd &end) {
+                               if (end.logSize < from || end.logSize >= until || !unfinished(end))
+                                   return "the log had reached " +
+                                          std::to_string(end.logSize) + " bytes, not " +
+                                          std::to_string(from) + " to " +
+                                          std::to_string(until - 1);
+                               return std::string();
+                           }});
     }
 
     std::cout << "Apply pass stopped at " << moments.size() << " moments:\n";
     for (const Moment &moment : moments) {
-        resetProgramFolder(earlierFile);
-        std::string state = runChild(&moment);
-        std::cout << "  " << moment.what << ": stopped with " << state << "\n";
-        expectUndoable(moment.what + " (" + state + ")", before, earlierFile);
+        ChildEnd end = stopAt(moment, before, earlierFile);
+        if (::testing::Test::HasFailure())
+            break;
+        std::cout << "  " << moment.what << ": stopped with " << end.describe() << "\n";
+        expectUndoable(moment.what + " (" + end.describe() + ")", before, earlierFile);
         if (::testing::Test::HasFailure())
             break; // a moment that was not undone leaves the next ones a changed machine
     }
