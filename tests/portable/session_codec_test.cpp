@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "portable/session_samples.h"
+#include "portable/stored_sessions.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ std::string commandImage(const RegistryCommand &c) {
 }
 
 std::string rollbackFile(const std::vector<RollbackSession> &sessions) {
-    ByteSink sink;
-    sink.bytes.assign(SessionFileHeader, SessionFileHeaderSize);
-    for (const RollbackSession &s : sessions)
-        encodeRollbackSession(s, sink);
-    return sink.bytes;
+    return sessionFile(sessions);
 }
 
 std::string historyFile(const FindingsRecord &findings, int sessions) {
@@ -287,12 +284,17 @@ TEST(SessionFiles, ReadingInPiecesGivesWhatReadingAtOnceGives) {
         ASSERT_EQ(read.size(), 3u) << piece;
         EXPECT_EQ(read[2].fileOffset, rollbackFile({sampleRollback(), many}).size());
         EXPECT_EQ(rollbackFile(read), rollback) << piece;
+        std::vector<RollbackSession> atOnce;
+        ASSERT_TRUE(decodeRollbackFile(rollback.data(), rollback.size(), atOnce));
+        EXPECT_EQ(storedSessions(read), storedSessions(atOnce)) << piece;
     }
     std::string history = historyFile(sampleFindings(), 3);
     PieceSource source(history, 5, history.size());
-    std::vector<HistorySession> read;
+    std::vector<HistorySession> read, atOnce;
     ASSERT_TRUE(decodeHistoryFile(source, history.size(), read));
+    ASSERT_TRUE(decodeHistoryFile(history.data(), history.size(), atOnce));
     ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(storedSessions(read), storedSessions(atOnce));
     EXPECT_EQ(read[2].fileOffset, 15 + 2 * (history.size() - 15) / 3);
     EXPECT_EQ(read[1].findings.JunkFileFindings.temp[1].size, 0x100000000ull);
 }
@@ -313,8 +315,8 @@ TEST(SessionFiles, ReadFailingPartWayReadsAsAFileCutThere) {
         PieceSource source(rollback, 1000, stop);
         ASSERT_EQ(decodeRollbackFile(source, rollback.size(), inPieces, &piecesReadable), cutOk)
             << stop;
-        ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
         ASSERT_EQ(piecesReadable, cutReadable) << stop;
+        EXPECT_EQ(storedSessions(inPieces), storedSessions(atOnce)) << stop;
     }
     const std::string history = historyFile(sampleFindings(), 2);
     for (size_t stop : {size_t(0), size_t(15), 15 + (history.size() - 15) / 2, history.size(),
@@ -325,8 +327,8 @@ TEST(SessionFiles, ReadFailingPartWayReadsAsAFileCutThere) {
         PieceSource source(history, 333, stop);
         ASSERT_EQ(decodeHistoryFile(source, history.size(), inPieces, &piecesReadable), cutOk)
             << stop;
-        ASSERT_EQ(inPieces.size(), atOnce.size()) << stop;
         ASSERT_EQ(piecesReadable, cutReadable) << stop;
+        EXPECT_EQ(storedSessions(inPieces), storedSessions(atOnce)) << stop;
     }
 }
 

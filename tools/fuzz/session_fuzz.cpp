@@ -2,13 +2,16 @@
 // as a history file. Whatever they get, they must neither crash, nor read
 // outside the data, nor allocate beyond what the data can describe; and the
 // sessions they keep must write out and read back again. Read through the
-// buffer in small pieces, the same bytes give the same answer and sessions.
+// buffer in small pieces, the same bytes give the same answer and the same
+// sessions, compared field by field.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "changes/session_codec.h"
+#include "portable/stored_sessions.h"
 
 namespace {
 
@@ -31,40 +34,29 @@ class PieceSource : public SessionSource {
     size_t size_, piece_, at_ = 0;
 };
 
+// Decodes `data` at once and in pieces (the same answer, readable length and
+// sessions both ways), then writes out what it kept and reads that back
+// (the same file again).
+template <class Session>
+void check(const uint8_t *data, size_t size,
+           bool (*decodeAtOnce)(const void *, size_t, std::vector<Session> &, size_t *),
+           bool (*decodeInPieces)(SessionSource &, size_t, std::vector<Session> &, size_t *)) {
+    std::vector<Session> atOnce, inPieces, reread;
+    size_t readableAtOnce = 0, readableInPieces = 1;
+    bool ok = decodeAtOnce(data, size, atOnce, &readableAtOnce);
+    PieceSource pieces(data, size);
+    if (decodeInPieces(pieces, size, inPieces, &readableInPieces) != ok ||
+        readableInPieces != readableAtOnce || storedSessions(inPieces) != storedSessions(atOnce))
+        abort();
+    std::string again = sessionFile(atOnce);
+    if (!decodeAtOnce(again.data(), again.size(), reread, nullptr) || sessionFile(reread) != again)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::vector<RollbackSession> rollback;
-    bool rollbackOk = decodeRollbackFile(data, size, rollback);
-    PieceSource rollbackPieces(data, size);
-    std::vector<RollbackSession> rollbackInPieces;
-    if (decodeRollbackFile(rollbackPieces, size, rollbackInPieces) != rollbackOk ||
-        rollbackInPieces.size() != rollback.size())
-        abort();
-    ByteSink rollbackAgain;
-    rollbackAgain.bytes.assign(SessionFileHeader, SessionFileHeaderSize);
-    for (const RollbackSession &session : rollback)
-        encodeRollbackSession(session, rollbackAgain);
-    std::vector<RollbackSession> rollbackReread;
-    if (!decodeRollbackFile(rollbackAgain.bytes.data(), rollbackAgain.bytes.size(),
-                            rollbackReread) ||
-        rollbackReread.size() != rollback.size())
-        abort();
-
-    std::vector<HistorySession> history;
-    bool historyOk = decodeHistoryFile(data, size, history);
-    PieceSource historyPieces(data, size);
-    std::vector<HistorySession> historyInPieces;
-    if (decodeHistoryFile(historyPieces, size, historyInPieces) != historyOk ||
-        historyInPieces.size() != history.size())
-        abort();
-    ByteSink historyAgain;
-    historyAgain.bytes.assign(SessionFileHeader, SessionFileHeaderSize);
-    for (const HistorySession &session : history)
-        encodeHistorySession(session.time, session.findings, historyAgain);
-    std::vector<HistorySession> historyReread;
-    if (!decodeHistoryFile(historyAgain.bytes.data(), historyAgain.bytes.size(), historyReread) ||
-        historyReread.size() != history.size())
-        abort();
+    check<RollbackSession>(data, size, decodeRollbackFile, decodeRollbackFile);
+    check<HistorySession>(data, size, decodeHistoryFile, decodeHistoryFile);
     return 0;
 }
