@@ -10,8 +10,9 @@
 //     }
 //
 // In the parent it returns false after the child has ended, and fails the test
-// when the child failed; in the child it returns true. Names: win95, win98,
-// winme, nt351, nt40, win2k, winxp, win2003, ... (Wine's names). Registry
+// when the child failed, did not run the body, or was given another version
+// than the one asked for; in the child it returns true. Names: win95, win98,
+// winme, nt351, nt40, win2k, winxp, win2003, vista, win7 (Wine's names). Registry
 // fixtures of the test may already be in place: the version is written to the
 // real HKEY_CURRENT_USER all the same.
 #pragma once
