@@ -60,9 +60,17 @@ TEST(SystemSnapshotTool, ShowsEachObservableDifferenceAndNothingElse) {
          "attributes"},
         {"a new file", [&] { folder.write("f\\new.txt", ""); }, "only after:  file "},
         {"a win.ini item gone", [&] { winIni.write("[windows]\r\nrun=a.exe\r\n"); },
-         "win.ini [windows] run: {a.exe, b.exe} -> {a.exe}"},
-        {"win.ini items in another order", [&] { winIni.write("[windows]\r\nRun=b.exe;a.exe\r\n"); },
-         ""},
+         "win.ini line 0002: 'run=a.exe;b.exe' -> 'run=a.exe'"},
+        {"a win.ini item twice",
+         [&] { winIni.write("[windows]\r\nrun=a.exe;b.exe;a.exe\r\n"); },
+         "-> 'run=a.exe;a.exe;b.exe'"},
+        {"a second run= line",
+         [&] { winIni.write("[windows]\r\nrun=a.exe;b.exe\r\nrun=c.exe\r\n"); },
+         "only after:  win.ini line 0003"},
+        {"a win.ini line moved",
+         [&] { winIni.write("\r\n[windows]\r\nrun=a.exe;b.exe\r\n"); }, "win.ini line 0002"},
+        {"win.ini items in another order, the key in other letters",
+         [&] { winIni.write("[windows]\r\nRun=b.exe;a.exe\r\n"); }, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

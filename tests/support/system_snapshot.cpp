@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 #include "base/handles.h"
 #include "changes/change_operations.h"
@@ -114,50 +113,41 @@ std::string lowered(std::string text) {
     return text;
 }
 
-std::string trimmed(const std::string &text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos)
-        return "";
-    size_t end = text.find_last_not_of(" \t\r");
-    return text.substr(start, end - start + 1);
-}
-
-// Each "key=value" line as the set of its items; section and key names in
-// lower case, as Windows reads them.
+// Every line in order, so that a duplicated item, a second "run=" line or a
+// line in another place is a difference like any other. A "key=value" line
+// reads as Windows reads it: the key in lower case, and its ";"-separated
+// items sorted, duplicates kept (an undo record holds which items were taken
+// out of a line, not where they stood).
 void recordWinIni(SystemSnapshot &snapshot) {
     std::string content = ReadFileBytes(winIniPath());
-    std::string section;
     size_t start = 0;
-    while (start < content.size()) {
+    for (int number = 1; start < content.size(); ++number) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos)
             end = content.size();
-        std::string line = trimmed(content.substr(start, end - start));
+        std::string line = content.substr(start, end - start);
         start = end + 1;
-        if (line.empty() || line[0] == ';')
-            continue;
-        if (line[0] == '[') {
-            section = lowered(line.substr(1, line.find(']') - 1));
-            continue;
-        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         size_t equals = line.find('=');
-        std::string key = lowered(trimmed(line.substr(0, equals)));
-        std::string value = equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
-        std::set<std::string> items;
-        size_t from = 0;
-        while (true) {
-            size_t semicolon = value.find(';', from);
-            std::string item = value.substr(from, semicolon - from);
-            if (!item.empty())
-                items.insert(item);
-            if (semicolon == std::string::npos)
-                break;
-            from = semicolon + 1;
+        if (equals != std::string::npos && line[0] != '[' && line[0] != ';') {
+            std::vector<std::string> items;
+            for (size_t from = equals + 1;;) {
+                size_t semicolon = line.find(';', from);
+                items.push_back(line.substr(from, semicolon - from));
+                if (semicolon == std::string::npos)
+                    break;
+                from = semicolon + 1;
+            }
+            std::sort(items.begin(), items.end());
+            std::string joined;
+            for (size_t i = 0; i < items.size(); ++i)
+                joined += (i ? ";" : "") + items[i];
+            line = lowered(line.substr(0, equals)) + "=" + joined;
         }
-        std::string set;
-        for (const std::string &item : items)
-            set += (set.empty() ? "{" : ", ") + item;
-        snapshot.items["win.ini [" + section + "] " + key] = set.empty() ? "{}" : set + "}";
+        char name[32];
+        snprintf(name, sizeof name, "win.ini line %04d", number);
+        snapshot.items[name] = "'" + line + "'";
     }
 }
 

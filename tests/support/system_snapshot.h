@@ -10,8 +10,8 @@
 //
 // A key is recorded with every subkey (empty ones too) and every value's
 // name, type and bytes; a file with its bytes and attributes; win.ini with
-// each line of each section as the set of its ";"-separated items (the order
-// of the items is not something the program keeps).
+// every line in order, a "key=value" line as Windows reads it (the key in
+// lower case, its ";"-separated items in sorted order, duplicates kept).
 #pragma once
 
 #include <map>
