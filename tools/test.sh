@@ -42,6 +42,16 @@ trap 'stop_virtual_screen; wineserver -k 2>/dev/null || true; WINEPREFIX="$root/
 status=0
 echo "== Tests under Wine"
 ctest --test-dir "$build/win32" --output-on-failure "$@" || status=1
+# Tests that skip themselves where the machine cannot host them (the far host
+# and name lookups need a network namespace of their own) are named here, so
+# that a run without them does not pass for a complete one.
+skipped=$(tr -d '\r' 2>/dev/null <"$build/win32/Testing/Temporary/LastTest.log" |
+          grep -E '^\[  SKIPPED \] [A-Za-z_].* \([0-9]+ ms\)$' | sed 's/ ([0-9]* ms)$//' |
+          sort -u || true)
+if [ -n "$skipped" ]; then
+    echo "== Tests that skipped themselves on this machine"
+    echo "$skipped"
+fi
 echo "== Native tests and fuzzing"
 ctest --test-dir "$build/native" --output-on-failure -j"$jobs" "$@" || status=1
 exit $status
