@@ -40,7 +40,7 @@ std::string hiveName(uint32_t hive) {
 
 // "HKLM\key\value" of a setting.
 std::string settingPath(const RegistryCommand &c) {
-    return hiveName(c.hive) + "\\" + c.keyPath + "\\" + c.valueName;
+    return hiveName(c.hive) + "\\" + fieldText(c.keyPath) + "\\" + fieldText(c.valueName);
 }
 
 template <class List> int countSelected(const List &list) {
@@ -191,7 +191,8 @@ void registrySection(const FindingsRecord &findings, bool review, ReportSink &si
         sink.append(format("%s\r\n", text(list.key)), ReportStyle::Note);
         for (const RegistryCommand &c : *list.commands)
             if (c.selected)
-                sink.append(hiveName(c.hive) + "\\" + c.keyPath + "\r\n", ReportStyle::Plain);
+                sink.append(hiveName(c.hive) + "\\" + fieldText(c.keyPath) + "\r\n",
+                            ReportStyle::Plain);
         sink.append("\r\n", ReportStyle::Plain);
     }
     if (brokenRemoved) {

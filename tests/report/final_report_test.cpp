@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <richedit.h>
 
 #include "analysis/findings.h"
@@ -236,6 +237,29 @@ TEST_F(ReportTest, EachSectionSaysWhenNothingWasChanged) {
         buildFinalReport(c.findings, sink);
         EXPECT_EQ(sink.text, NothingChanged);
     }
+}
+
+// A history file may hold key paths and value names that fill their fields
+// to the last byte, with no terminator: each is read to its field's end and
+// no further.
+TEST_F(ReportTest, FieldsWithoutATerminatorEndAtTheirFieldsEnd) {
+    FindingsRecord f;
+    f.ConnectionType = 0;
+    f.ApplyInternetSettings = true;
+    RegistryCommand setting = command(HiveLocalMachine, "System\\Tcp", "", "576", "MTU", 1);
+    memset(setting.valueName, 'N', sizeof setting.valueName);
+    RegistryCommand clsid = command(HiveClassesRoot, "", "after", "", "", 1);
+    clsid.command = CommandDeleteKeyTree;
+    memset(clsid.keyPath, 'K', sizeof clsid.keyPath);
+    f.InternetCommands = {setting};
+    f.InvalidClsids = {clsid};
+    TextSink sink;
+    buildFinalReport(f, sink);
+    EXPECT_NE(sink.text.find("HKLM\\System\\Tcp\\" + std::string(260, 'N') + " (576)\r\n"),
+              std::string::npos)
+        << sink.text;
+    EXPECT_NE(sink.text.find("HKCR\\" + std::string(520, 'K') + "\r\n"), std::string::npos)
+        << sink.text;
 }
 
 TEST_F(ReportTest, ConnectionFiguresOnlyWithAConnection) {
