@@ -69,6 +69,14 @@ int restoreSession(RollbackSession &session) {
 // Cuts the rollback file at `offset`, so that the header and the sessions
 // before it stay. False when the file could not be opened or cut.
 bool cutRollbackFile(uint32_t offset) {
+    // Another copy of the program may have added a session since this one
+    // read the file: cutting now would take that session's undo data away.
+    if (!rollbackFileUnchangedSinceRead()) {
+        LogWrite("! The rollback file %s has changed since it was read; the undone sessions "
+                 "stay in it\n",
+                 RollbackFilePath);
+        return false;
+    }
     FileHandle file;
     if (!file.open(RollbackFilePath, GENERIC_WRITE, 0, OPEN_EXISTING) ||
         SetFilePointer(file.get(), static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
@@ -118,7 +126,22 @@ DWORD WINAPI rollbackWorker(void *argument) {
     return 0;
 }
 
+namespace {
+
+// An analysis that was cancelled may still be finishing: it writes to the
+// findings and owns WorkerThread until it ends.
+bool refusedWhileAnalysing(const char *what) {
+    if (!analysisRunning())
+        return false;
+    LogWrite("! %s refused: an analysis is still running\n", what);
+    return true;
+}
+
+} // namespace
+
 bool startRollback(HWND page, int line) {
+    if (refusedWhileAnalysing("Rollback"))
+        return false;
     Findings.reportWindow = page;
     if (WorkerThread)
         CloseHandle(WorkerThread); // a worker of an earlier pass, long finished
@@ -128,6 +151,8 @@ bool startRollback(HWND page, int line) {
 }
 
 bool loadHistoryIntoFindings(int line) {
+    if (refusedWhileAnalysing("Review"))
+        return false;
     int count = static_cast<int>(historySessions.size());
     if (line < 0 || line >= count)
         return false;

@@ -32,12 +32,13 @@ DWORD WINAPI rollbackWorker(void *argument);
 
 // Starts rollbackWorker for `line` with `page` as the window told at the
 // end; the thread's handle goes to WorkerThread. False when it could not be
-// started.
+// started, or while an analysis is still running.
 bool startRollback(HWND page, int line);
 
 // Review mode, Next on `line` (0 = newest): the findings become that history
 // session's snapshot; the connection type chosen on the introduction page
-// stays. False when there is no such line.
+// stays. False when there is no such line, or while an analysis is still
+// running.
 bool loadHistoryIntoFindings(int line);
 
 // "btnEmpty": deletes "datares.dat" and, when that worked, empties

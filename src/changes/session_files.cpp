@@ -157,7 +157,7 @@ const SessionFileNames HistoryNames = {"datares.dat", "datares", "HistoryErrVers
 // append otherwise), and says so in the log. An older backup is never
 // replaced, and the file is never deleted: when no backup name is free, or
 // the move fails, it stays where it is.
-void setAside(const SessionFileNames &names) {
+bool setAside(const SessionFileNames &names) {
     std::string file = std::string(ModuleDirectory) + names.fileName;
     std::string backupName = freeBackupName(names.stem);
     SetFileAttributesA(file.c_str(), 0);
@@ -165,11 +165,12 @@ void setAside(const SessionFileNames &names) {
         !MoveFileA(file.c_str(), (std::string(ModuleDirectory) + backupName).c_str())) {
         LogWrite("! %s could not be read and could not be set aside (error %lu)\n",
                  names.fileName, backupName.empty() ? 0ul : GetLastError());
-        return;
+        return false;
     }
     std::string message =
         FormatLanguageText(GetText("Global", names.setAsideKey), {names.fileName, backupName});
     LogWrite("! %s\n", message.c_str());
+    return true;
 }
 
 // A file whose header is ours but whose last record is incomplete (the
@@ -202,18 +203,41 @@ bool cutTornTail(const SessionFileNames &names, size_t readable) {
 
 // After a failed load: keeps the complete sessions of a torn file, or sets an
 // unreadable file aside and starts with no sessions. An empty or missing
-// file needs nothing.
+// file needs nothing. False when the file is still there as it was: a
+// record appended behind its damage could never be read back.
 template <class Session>
-void recoverSessionFile(const SessionFileNames &names, std::vector<Session> &sessions,
+bool recoverSessionFile(const SessionFileNames &names, std::vector<Session> &sessions,
                         unsigned long size, size_t readable) {
     if (size == 0) {
         sessions.clear();
-        return;
+        return true;
     }
     if (readable >= SessionFileHeaderSize && cutTornTail(names, readable))
-        return;
+        return true;
     sessions.clear();
-    setAside(names);
+    return setAside(names);
+}
+
+// Files that start-up could neither repair nor set aside: nothing is
+// appended to them until the program starts again.
+bool rollbackFileDamaged = false;
+bool historyFileDamaged = false;
+
+bool refusedAsDamaged(bool damaged, const char *path) {
+    if (damaged)
+        LogWrite("! %s is damaged and could not be repaired: nothing is added to it\n", path);
+    return damaged;
+}
+
+// The rollback file's size as this program last read or wrote it; another
+// copy of the program may add to it meanwhile.
+unsigned long rollbackFileSeenSize = 0;
+
+unsigned long currentFileSize(const char *path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return 0;
+    return data.nFileSizeLow;
 }
 
 } // namespace
@@ -272,7 +296,15 @@ bool loadFile(const char *path, std::vector<Session> &sessions, unsigned long *f
 } // namespace
 
 bool loadRollbackFile(unsigned long *fileSize) {
-    return loadFile(RollbackFilePath, rollbackSessions, fileSize, nullptr, decodeRollbackStream);
+    bool whole = loadFile(RollbackFilePath, rollbackSessions, &rollbackFileSeenSize, nullptr,
+                          decodeRollbackStream);
+    if (fileSize)
+        *fileSize = rollbackFileSeenSize;
+    return whole;
+}
+
+bool rollbackFileUnchangedSinceRead() {
+    return currentFileSize(RollbackFilePath) == rollbackFileSeenSize;
 }
 
 bool loadHistoryFile(unsigned long *fileSize) {
@@ -280,6 +312,8 @@ bool loadHistoryFile(unsigned long *fileSize) {
 }
 
 bool appendRollbackSession(RollbackSession &session) {
+    if (refusedAsDamaged(rollbackFileDamaged, RollbackFilePath))
+        return false;
     uint32_t offset;
     FileHandle file = openForAppend(RollbackFilePath, &offset);
     if (!file)
@@ -294,12 +328,15 @@ bool appendRollbackSession(RollbackSession &session) {
         cutBack(file, offset);
         return false;
     }
+    rollbackFileSeenSize = GetFileSize(file.get(), nullptr);
     file.close();
     rollbackSessions.push_back(session);
     return true;
 }
 
 bool appendHistorySession(const FindingsRecord &findings) {
+    if (refusedAsDamaged(historyFileDamaged, HistoryFilePath))
+        return false;
     uint32_t offset;
     FileHandle file = openForAppend(HistoryFilePath, &offset);
     if (!file)
@@ -335,8 +372,11 @@ void loadSessionFilesAtStartup() {
                                    &rollbackReadable, decodeRollbackStream);
     bool historyLoaded = loadFile(HistoryFilePath, historySessions, &historySize,
                                   &historyReadable, decodeHistoryStream);
-    if (!rollbackLoaded)
-        recoverSessionFile(RollbackNames, rollbackSessions, rollbackSize, rollbackReadable);
-    if (!historyLoaded)
-        recoverSessionFile(HistoryNames, historySessions, historySize, historyReadable);
+    rollbackFileDamaged =
+        !rollbackLoaded &&
+        !recoverSessionFile(RollbackNames, rollbackSessions, rollbackSize, rollbackReadable);
+    historyFileDamaged =
+        !historyLoaded &&
+        !recoverSessionFile(HistoryNames, historySessions, historySize, historyReadable);
+    rollbackFileSeenSize = currentFileSize(RollbackFilePath);
 }

@@ -22,6 +22,10 @@ extern RollbackSession CurrentRollback;
 bool loadRollbackFile(unsigned long *fileSize = nullptr);
 bool loadHistoryFile(unsigned long *fileSize = nullptr);
 
+// True when the rollback file still has the size it had when this program
+// last read or wrote it (another copy of the program may append to it).
+bool rollbackFileUnchangedSinceRead();
+
 // Append one record to the file (creating the file, or starting it afresh
 // when its header is not ours) and a copy of the session to the list. The
 // session's `time` and `fileOffset` are set here. True when the whole record
@@ -32,5 +36,7 @@ bool appendRollbackSession(RollbackSession &session);
 bool appendHistorySession(const FindingsRecord &findings);
 
 // Loads both files; an unreadable non-empty file is logged and set aside as
-// "datarbk.bak" / "datares.bak" so that the next append starts afresh.
+// "datarbk.bak" / "datares.bak" so that the next append starts afresh. A
+// damaged file that can be neither repaired nor set aside takes no appends
+// until the next start: a record behind its damage could not be read back.
 void loadSessionFilesAtStartup();

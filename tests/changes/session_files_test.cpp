@@ -6,6 +6,7 @@
 #include "base/language_file.h"
 #include "support/captured_log.h"
 #include "support/english_texts.h"
+#include "changes/rollback.h"
 #include "changes/session_files.h"
 #include "portable/session_samples.h"
 #include "support/scratch_folder.h"
@@ -294,6 +295,68 @@ TEST_F(SessionFilesTest, StartUpKeepsCompleteSessionsAndSetsAsideWhatCannotBeRea
     EXPECT_EQ(next.fileOffset, good.size());
     ASSERT_TRUE(loadRollbackFile());
     EXPECT_EQ(rollbackSessions.size(), 2u);
+}
+
+// A torn file that start-up can neither cut back nor set aside (another
+// program holds it open) takes no append: a record behind the damage could
+// never be read back. The next start that can repair it appends again.
+TEST_F(SessionFilesTest, ADamagedFileThatCannotBeRepairedTakesNoAppend) {
+    ByteSink historyRecord;
+    encodeHistorySession(sampleTime(), sampleFindings(), historyRecord);
+    for (const char *name : {"datarbk.dat", "datares.dat"}) {
+        SCOPED_TRACE(name);
+        const bool rollback = std::string(name) == "datarbk.dat";
+        const std::string record = rollback ? encoded(sampleRollback()) : historyRecord.bytes;
+        const std::string good = "Version 1.5.1.0" + record;
+        const std::string torn = good + record.substr(0, 1000);
+        DeleteTree(folder.path());
+        CreateDirectoryA(folder.path().c_str(), nullptr);
+        folder.write(name, torn);
+        HANDLE held = CreateFileA((folder / name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        loadSessionFilesAtStartup();
+        CloseHandle(held);
+        ASSERT_EQ(ReadFileBytes(folder / name), torn) << "start-up could not touch it";
+
+        CapturedLog log;
+        RollbackSession session;
+        FindingsRecord findings;
+        EXPECT_FALSE(rollback ? appendRollbackSession(session) : appendHistorySession(findings));
+        EXPECT_EQ(ReadFileBytes(folder / name), torn);
+        EXPECT_EQ(log.take(), "! " + (folder / name) +
+                                  " is damaged and could not be repaired: nothing is added to it\n");
+
+        loadSessionFilesAtStartup(); // a later start repairs it
+        EXPECT_TRUE(rollback ? appendRollbackSession(session) : appendHistorySession(findings));
+        EXPECT_EQ(ReadFileBytes(folder / name).substr(0, good.size()), good);
+    }
+}
+
+// A rollback cuts the file back only when nobody has added to it since it
+// was read: another copy of the program may have appended a session, whose
+// undo data the cut would take away.
+TEST_F(SessionFilesTest, ARollbackKeepsASessionAnotherCopyAppended) {
+    RollbackSession ours;
+    ASSERT_TRUE(appendRollbackSession(ours));
+    const std::string theirs = encoded(sampleRollback());
+    std::string file = ReadFileBytes(rollbackPath()) + theirs;
+    folder.write("datarbk.dat", file);
+
+    CapturedLog log;
+    RollbackOutcome outcome = rollBackNewestSessions(1);
+    EXPECT_FALSE(outcome.fileCut);
+    EXPECT_EQ(ReadFileBytes(rollbackPath()), file);
+    EXPECT_NE(log.take().find("! The rollback file " + rollbackPath() +
+                              " has changed since it was read; the undone sessions stay in it\n"),
+              std::string::npos);
+
+    // Read again, the file is cut as usual.
+    ASSERT_TRUE(loadRollbackFile());
+    ASSERT_EQ(rollbackSessions.size(), 2u);
+    outcome = rollBackNewestSessions(1);
+    EXPECT_TRUE(outcome.fileCut);
+    EXPECT_EQ(ReadFileBytes(rollbackPath()), file.substr(0, file.size() - theirs.size()));
 }
 
 } // namespace
