@@ -347,7 +347,7 @@ int countRemovalSteps(const BrokenProgramList &broken) {
     return steps;
 }
 
-void removeBrokenInstallations(const BrokenProgramList &broken, ProgressTarget *progress) {
+void removeBrokenInstallations(BrokenProgramList &broken, ProgressTarget *progress) {
     if (progress) {
         progress->setRange(countRemovalSteps(broken));
         progress->setPosition(0);
@@ -357,14 +357,24 @@ void removeBrokenInstallations(const BrokenProgramList &broken, ProgressTarget *
         if (progress)
             progress->setPosition(++step);
     };
-    for (const InstalledProgram &program : broken.programs) {
+    for (InstalledProgram &program : broken.programs) {
         if (!program.selected)
             continue;
         std::string uninstallKey = std::string(UninstallKeyPath) + "\\" + program.keyName;
         deleteKeyLogged(HKEY_LOCAL_MACHINE, uninstallKey.c_str());
         advance();
-        // Without a product code every installer key below would be named.
         const std::vector<ComponentEntry> *list = componentsOf(broken, program);
+        // A registration still listed was not removed: its installer keys
+        // stay with it, and the report and the history do not call it removed.
+        if (RegKey().open(HKEY_LOCAL_MACHINE, uninstallKey.c_str()) == ERROR_SUCCESS) {
+            LogWrite("! Broken installation \"%s\" could not be removed\n",
+                     program.displayName.c_str());
+            program.selected = false;
+            for (size_t skipped = list ? 1 + list->size() : 0; skipped > 0; --skipped)
+                advance();
+            continue;
+        }
+        // Without a product code every installer key below would be named.
         if (!list)
             continue;
         const std::string &code = program.productCode;

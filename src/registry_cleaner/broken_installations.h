@@ -22,7 +22,9 @@ int countRemovalSteps(const BrokenProgramList &broken);
 // Deletes the registrations of every selected record, each key with
 // deleteKeyLogged. A component key keeps the values of other products: only
 // this product's value goes, and the key with it when nothing else is left.
-void removeBrokenInstallations(const BrokenProgramList &broken, ProgressTarget *progress);
+// A record whose uninstall key is still there afterwards is deselected, and
+// its installer keys are left alone.
+void removeBrokenInstallations(BrokenProgramList &broken, ProgressTarget *progress);
 
 // Reads a key's value names, value data (as text up to the first zero byte)
 // and subkey names into the lists given (any may be null). A key that cannot

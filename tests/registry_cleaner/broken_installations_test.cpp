@@ -292,7 +292,9 @@ TEST_F(BrokenInstallations, ARecordWithoutKeyNameRemovesNothing) {
     broken.programs = {nameOnly};
     removeBrokenInstallations(broken, nullptr);
     EXPECT_TRUE(machine.keyExists((Uninstall + "Other").c_str()));
-    EXPECT_EQ(takeLog(), "! Error while deleting registry key \"HKLM\\" + Uninstall + "\\\"\n");
+    EXPECT_EQ(takeLog(), "! Error while deleting registry key \"HKLM\\" + Uninstall + "\\\"\n"
+                         "! Broken installation \"Gone Program\" could not be removed\n");
+    EXPECT_FALSE(broken.programs[0].selected) << "the report and the history must not list it";
 }
 
 TEST_F(BrokenInstallations, AnInstallerRecordWithoutProductCodeRemovesOnlyItsUninstallKey) {
