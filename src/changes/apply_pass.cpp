@@ -228,6 +228,24 @@ void runCommands(ApplyView &view, const char *key, std::vector<RegistryCommand> 
         executeCommandList(commands, announce(view, key));
 }
 
+// A setting that could not be changed is left as it is by a rollback too:
+// the pass has cleared its change's `selected`, and the restore command's
+// flag is cleared in the rollback file as well. (Key deletions keep theirs:
+// a tree that was deleted only in part is put back whole.)
+void keepSettingOutcomes(const std::vector<RegistryCommand> &changes, RollbackSession &session,
+                         RestoreList list) {
+    std::vector<RegistryCommand> &undo = session.*list;
+    for (size_t i = 0; i < undo.size(); ++i) {
+        if (!undo[i].selected || anySelected(changes, undo[i], sameSetting))
+            continue;
+        if (!markRestoreNotNeeded(session, list, i))
+            LogWrite("! The rollback file \"%s\" could not be updated: %s\\%s was not "
+                     "changed\n",
+                     RollbackFilePath, fieldText(undo[i].keyPath).c_str(),
+                     fieldText(undo[i].valueName).c_str());
+    }
+}
+
 // The optimize page's step list and progress bar.
 class StepListView : public ApplyView {
   public:
@@ -297,14 +315,18 @@ bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView 
     }
     // Like every other area, the Internet step shows only when it changes
     // something: the switch on and at least one change selected.
-    if (findings.ApplyInternetSettings)
+    if (findings.ApplyInternetSettings) {
         runCommands(view, "Changing_internet_connection_settings", findings.InternetCommands);
+        keepSettingOutcomes(findings.InternetCommands, session, &RollbackSession::internetRestore);
+    }
     if (!noStartupEntrySelected(findings.StartupFindings)) {
         disableStartupEntries(findings.StartupFindings,
                               announce(view, "RemovingStartupPrograms"));
         keepStartupOutcome(findings.StartupFindings);
     }
     runCommands(view, "Improving_system_performance", findings.PerformanceCommands);
+    keepSettingOutcomes(findings.PerformanceCommands, session,
+                        &RollbackSession::performanceRestore);
     runCommands(view, "DeletingCLSIDs", findings.InvalidClsids);
     runCommands(view, "DeletingProgIDs", findings.InvalidProgIds);
     runCommands(view, "DeletingTypeLibs", findings.InvalidTypeLibs);

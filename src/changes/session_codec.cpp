@@ -407,15 +407,27 @@ bool decodeFile(Reader &in, std::vector<Session> &sessions, size_t *readable, De
 
 } // namespace
 
+const RestoreList RestoreListsInRecordOrder[6] = {
+    &RollbackSession::internetRestore,  &RollbackSession::clsidRestore,
+    &RollbackSession::progIdRestore,    &RollbackSession::typeLibRestore,
+    &RollbackSession::interfaceRestore, &RollbackSession::performanceRestore};
+
+size_t restoreCommandOffset(const RollbackSession &session, RestoreList list, size_t index) {
+    // The time and the restart flag, then each list as its count and images.
+    size_t offset = sizeof(SessionTime) + 1;
+    for (RestoreList each : RestoreListsInRecordOrder) {
+        if (each == list)
+            return offset + 4 + index * sizeof(RegistryCommand);
+        offset += 4 + (session.*each).size() * sizeof(RegistryCommand);
+    }
+    return offset;
+}
+
 void encodeRollbackSession(const RollbackSession &session, SessionSink &sink) {
     putTime(sink, session.time);
     putU8(sink, session.rebootNeeded);
-    putCommands(sink, session.internetRestore);
-    putCommands(sink, session.clsidRestore);
-    putCommands(sink, session.progIdRestore);
-    putCommands(sink, session.typeLibRestore);
-    putCommands(sink, session.interfaceRestore);
-    putCommands(sink, session.performanceRestore);
+    for (RestoreList list : RestoreListsInRecordOrder)
+        putCommands(sink, session.*list);
     putBackupEntries(sink, session.brokenInstallBackup);
     putBackupEntries(sink, session.startupBackup);
     putTexts(sink, session.winIniRun);

@@ -69,6 +69,14 @@ class ByteSink : public SessionSink {
 
 // The record of a rollback session, its time included.
 void encodeRollbackSession(const RollbackSession &session, SessionSink &sink);
+
+// The restore command lists of a rollback record, in the order they are
+// stored.
+using RestoreList = std::vector<RegistryCommand> RollbackSession::*;
+extern const RestoreList RestoreListsInRecordOrder[6];
+// Where the image of command `index` of `list` starts, counted from the
+// start of the session's record; its first byte is the `selected` flag.
+size_t restoreCommandOffset(const RollbackSession &session, RestoreList list, size_t index);
 // The record of a history session: `time`, then the findings. Only selected
 // startup entries are written; the broken installations only when their
 // removal switch is on, and then only those marked for removal.

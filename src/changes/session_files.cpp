@@ -334,6 +334,24 @@ bool appendRollbackSession(RollbackSession &session) {
     return true;
 }
 
+bool markRestoreNotNeeded(RollbackSession &session, RestoreList list, size_t index) {
+    (session.*list)[index].selected = 0;
+    for (RollbackSession &listed : rollbackSessions)
+        if (listed.fileOffset == session.fileOffset && index < (listed.*list).size())
+            (listed.*list)[index].selected = 0;
+    if (!rollbackFileUnchangedSinceRead())
+        return false;
+    FileHandle file;
+    if (!file.open(RollbackFilePath, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING))
+        return false;
+    LONG at = static_cast<LONG>(session.fileOffset + restoreCommandOffset(session, list, index));
+    const uint8_t notSelected = 0;
+    DWORD written = 0;
+    return SetFilePointer(file.get(), at, nullptr, FILE_BEGIN) == static_cast<DWORD>(at) &&
+           WriteFile(file.get(), &notSelected, 1, &written, nullptr) && written == 1 &&
+           FlushFileBuffers(file.get());
+}
+
 bool appendHistorySession(const FindingsRecord &findings) {
     if (refusedAsDamaged(historyFileDamaged, HistoryFilePath))
         return false;

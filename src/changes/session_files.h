@@ -35,6 +35,13 @@ bool rollbackFileUnchangedSinceRead();
 bool appendRollbackSession(RollbackSession &session);
 bool appendHistorySession(const FindingsRecord &findings);
 
+// The apply pass did not make the change that restore command `index` of
+// `list` undoes: its `selected` flag is cleared in `session`, in the copy in
+// the list, and in the file (written in place and flushed), so that a
+// rollback leaves that setting as it finds it. False when the file could
+// not be written, or has changed since this program last read or wrote it.
+bool markRestoreNotNeeded(RollbackSession &session, RestoreList list, size_t index);
+
 // Loads both files; an unreadable non-empty file is logged and set aside as
 // "datarbk.bak" / "datares.bak" so that the next append starts afresh. A
 // damaged file that can be neither repaired nor set aside takes no appends

@@ -10,6 +10,7 @@
 #include "base/language_file.h"
 #include "changes/apply_pass.h"
 #include "changes/change_operations.h"
+#include "changes/rollback.h"
 #include "changes/session_files.h"
 #include "internet/internet_settings.h"
 #include "junk_files/recycle_bin.h"
@@ -121,6 +122,35 @@ TEST_F(ApplyPassTest, PerformanceSettingsAloneAreOneStepAndNeedARestart) {
     ASSERT_EQ(saved[0].performanceRestore.size(), 2u);
     EXPECT_STREQ(saved[0].performanceRestore[0].data, "was");
     EXPECT_EQ(saved[0].performanceRestore[1].command, CommandDeleteValue);
+}
+
+// A setting the pass could not change keeps its restore command out of the
+// rollback: in the file, in the loaded list and in the session, so that
+// undoing the session leaves the setting as it is then.
+TEST_F(ApplyPassTest, ASettingThatCouldNotBeChangedIsNotUndone) {
+    const char *key = "Control Panel\\Desktop";
+    // No key name may be that long: creating the key fails.
+    const std::string unusable = "Control Panel\\" + std::string(300, 'x');
+    user.setString(key, "Old", "was");
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, key, "Old", "0"));
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, unusable.c_str(), "New", "1"));
+    session.performanceRestore.push_back(setting(HiveCurrentUser, key, "Old", "was"));
+    session.performanceRestore.push_back(deletion(HiveCurrentUser, unusable.c_str(), "New"));
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(user.readString(key, "Old"), "0");
+    EXPECT_EQ(findings.PerformanceCommands[0].selected, 1);
+    EXPECT_EQ(findings.PerformanceCommands[1].selected, 0) << "the change failed";
+    for (const RollbackSession &undo : {session, rollbackSessions.back(), rollbackFile().back()}) {
+        ASSERT_EQ(undo.performanceRestore.size(), 2u);
+        EXPECT_EQ(undo.performanceRestore[0].selected, 1);
+        EXPECT_EQ(undo.performanceRestore[1].selected, 0);
+    }
+
+    user.setString(key, "Old", "set by hand later");
+    EXPECT_EQ(rollBackNewestSessions(1).failures, 0);
+    EXPECT_EQ(user.readString(key, "Old"), "was");
 }
 
 TEST_F(ApplyPassTest, InternetChangesWithTheSwitchOffChangeNothingButAskForARestart) {

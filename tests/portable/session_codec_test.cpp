@@ -269,6 +269,28 @@ class PieceSource : public SessionSource {
 
 // A file read through the buffer, in pieces of any size and with images
 // across the buffer's end, decodes as its bytes decode at once.
+// The apply pass rewrites a command's `selected` flag in place: the offset
+// it is given must be where that command's image lies in the record.
+TEST(SessionRecords, RestoreCommandOffsetsPointAtTheirImages) {
+    RollbackSession session = sampleRollback();
+    session.clsidRestore.assign(2, sampleCommand(CommandDeleteKeyTree, "", ""));
+    session.performanceRestore.assign(3, sampleCommand(CommandSetValue, "Perf", "1"));
+    for (size_t i = 0; i < session.performanceRestore.size(); ++i)
+        setField(session.performanceRestore[i].data, std::to_string(i).c_str());
+    ByteSink record;
+    encodeRollbackSession(session, record);
+    for (size_t l = 0; l < 6; ++l) {
+        RestoreList list = RestoreListsInRecordOrder[l];
+        for (size_t i = 0; i < (session.*list).size(); ++i) {
+            size_t offset = restoreCommandOffset(session, list, i);
+            ASSERT_LE(offset + sizeof(RegistryCommand), record.bytes.size());
+            EXPECT_EQ(record.bytes.substr(offset, sizeof(RegistryCommand)),
+                      commandImage((session.*list)[i]))
+                << "list " << l << ", command " << i;
+        }
+    }
+}
+
 TEST(SessionFiles, ReadingInPiecesGivesWhatReadingAtOnceGives) {
     RollbackSession many = sampleRollback();
     // More than the read buffer: images lie across its end.
