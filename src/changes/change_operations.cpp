@@ -258,9 +258,17 @@ void deleteStartupFolderFiles(const std::vector<StartupEntry> &entries, Progress
     for (const StartupEntry &entry : entries) {
         if (!entry.selected)
             continue;
+        // A read-only file cannot be deleted; one that still cannot be
+        // deleted gets its attributes back.
+        DWORD attributes = GetFileAttributesA(entry.name.c_str());
         SetFileAttributesA(entry.name.c_str(), 0);
-        if (!DeleteFileA(entry.name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-            LogWrite("+ Error while deleting file: \"%s\"\n", entry.name.c_str());
+        if (!DeleteFileA(entry.name.c_str())) {
+            DWORD error = GetLastError();
+            if (attributes != INVALID_FILE_ATTRIBUTES)
+                SetFileAttributesA(entry.name.c_str(), attributes);
+            if (error != ERROR_FILE_NOT_FOUND)
+                LogWrite("+ Error while deleting file: \"%s\"\n", entry.name.c_str());
+        }
         ++counter;
         if (progress)
             progress->setPosition(counter);

@@ -262,19 +262,33 @@ TEST(DeleteStartupFolderFiles, DeletesSelectedFilesAndCountsOn) {
     SetFileAttributesA(shortcut.c_str(), FILE_ATTRIBUTE_READONLY);
     std::string kept = folder.write("Startup\\kept.lnk", "L");
     std::string blocked = folder.makeFolder("Startup\\folder.lnk"); // cannot be deleted as a file
+    // Open elsewhere without delete sharing: it stays, with its attributes.
+    std::string held = folder.write("Startup\\held.lnk", "L");
+    SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    const DWORD heldAttributes = GetFileAttributesA(held.c_str());
+    ASSERT_TRUE(heldAttributes & FILE_ATTRIBUTE_HIDDEN);
+    HANDLE open = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
     std::vector<StartupEntry> entries = {{true, shortcut, "c:\\agent.exe"},
                                          {false, kept, "c:\\kept.exe"},
                                          {true, folder / "Startup\\gone.lnk", "c:\\gone.exe"},
-                                         {true, blocked, "c:\\x.exe"}};
+                                         {true, blocked, "c:\\x.exe"},
+                                         {true, held, "c:\\held.exe"}};
     RecordingProgress progress;
     int counter = 5;
     deleteStartupFolderFiles(entries, &progress, counter);
+    CloseHandle(open);
     EXPECT_FALSE(FileExists(shortcut));
     EXPECT_TRUE(FileExists(kept));
-    EXPECT_EQ(counter, 8);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"6", "7", "8"}));
+    EXPECT_TRUE(FileExists(held));
+    EXPECT_EQ(GetFileAttributesA(held.c_str()), heldAttributes);
+    EXPECT_EQ(counter, 9);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"6", "7", "8", "9"}));
     // A file that is already gone is not worth a line; other failures are.
-    EXPECT_EQ(log.take(), "+ Error while deleting file: \"" + blocked + "\"\n");
+    EXPECT_EQ(log.take(), "+ Error while deleting file: \"" + blocked +
+                              "\"\n+ Error while deleting file: \"" + held + "\"\n");
+    SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(BackupKeyTree, SavesParentsBeforeChildrenAndRestoresTheTree) {
