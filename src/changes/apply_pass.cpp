@@ -125,11 +125,38 @@ void saveBrokenInstallations(BrokenProgramList &broken, RollbackSession &session
     }
 }
 
+// A selected Run value that is gone, cannot be read, or holds another
+// command than the one the user reviewed is left alone: it could not be put
+// back, or it is no longer what was found.
+bool leaveChangedRunValuesAlone(StartupLists &startup) {
+    bool skipped = false;
+    for (const StartupRegistryList &place : StartupRegistryLists) {
+        std::string keyPath =
+            std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\") + place.keyName;
+        for (StartupEntry &entry : startup.*place.list) {
+            if (!entry.selected)
+                continue;
+            RegistryBackupEntry now;
+            const char *why = nullptr;
+            if (!backupValue(now, place.hive, keyPath.c_str(), entry.name.c_str()))
+                why = "it could not be saved";
+            else if (std::string(now.data.c_str()) != entry.command)
+                why = "it has changed since the analysis";
+            if (!why)
+                continue;
+            LogWrite("! Startup entry \"%s\" left alone: %s\n", entry.name.c_str(), why);
+            entry.selected = false;
+            skipped = true;
+        }
+    }
+    return skipped;
+}
+
 // Step 3: what undoes the startup removals. A shortcut whose content cannot
 // be read is not deleted, since it could not be put back.
 void saveStartup(StartupLists &startup, RollbackSession &session) {
+    bool skipped = leaveChangedRunValuesAlone(startup);
     saveStartupUndo(startup, session);
-    bool skipped = false;
     for (std::vector<StartupEntry> *list : {&startup.LocalSMEntries, &startup.CommonSMEntries})
         for (StartupEntry &entry : *list) {
             if (!entry.selected)

@@ -345,6 +345,39 @@ TEST_F(ApplyPassTest, KeysThatAreNotThereAreNotBroughtBack) {
     EXPECT_FALSE(machine.keyExists("SOFTWARE\\Classes\\Installer\\Products\\1P"));
 }
 
+// Between the analysis and the apply, Run values move: one removed by hand,
+// one pointed at another program. Both are left alone (no empty value comes
+// back with the rollback, and the new command stays); the unchanged one is
+// removed and comes back.
+TEST_F(ApplyPassTest, RunValuesThatMovedSinceTheAnalysisAreLeftAlone) {
+    const char *run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    user.setString(run, "Kept", "kept.exe");
+    user.setString(run, "Changed", "other.exe /now");
+    findings.StartupFindings.CURun = {
+        {true, "Kept", "kept.exe"}, {true, "Gone", "gone.exe"}, {true, "Changed", "agent.exe"}};
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_FALSE(user.valueExists(run, "Kept"));
+    EXPECT_EQ(user.readString(run, "Changed"), "other.exe /now");
+    const std::vector<StartupEntry> &entries = findings.StartupFindings.CURun;
+    EXPECT_TRUE(entries[0].selected);
+    EXPECT_FALSE(entries[1].selected) << "the report must not list it";
+    EXPECT_FALSE(entries[2].selected);
+    std::string lines = log.take();
+    for (const char *line : {"! Startup entry \"Gone\" left alone: it could not be saved\n",
+                             "! Startup entry \"Changed\" left alone: it has changed since the "
+                             "analysis\n"})
+        EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    ASSERT_EQ(session.startupBackup.size(), 1u);
+    EXPECT_EQ(session.startupBackup[0].valueName, "Kept");
+
+    EXPECT_EQ(rollBackNewestSessions(1).failures, 0);
+    EXPECT_EQ(user.readString(run, "Kept"), "kept.exe");
+    EXPECT_FALSE(user.valueExists(run, "Gone"));
+    EXPECT_EQ(user.readString(run, "Changed"), "other.exe /now");
+}
+
 // The report and the history list a startup entry as disabled only when it
 // is gone; its undo data is kept either way.
 TEST_F(ApplyPassTest, StartupEntriesAreReportedRemovedOnlyWhenGoneAndTouchedOnlyWithTheirCopy) {
