@@ -15,6 +15,7 @@
 #include "changes/session_files.h"
 #include "junk_files/recycle_bin.h"
 #include "registry_cleaner/broken_installations.h"
+#include "registry_cleaner/finding_recheck.h"
 #include "resources/resource.h"
 #include "startup/startup_entries.h"
 
@@ -304,6 +305,9 @@ void selectUndoForChanges(const FindingsRecord &findings, RollbackSession &sessi
 
 bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView &view) {
     LogWrite("-- Applying changes --\n");
+    // Judged again now: what was mended since the analysis stays as it is,
+    // and its undo data is not taken.
+    leaveMendedComFindingsAlone(findings);
     BrokenProgramList &broken = findings.BrokenPrograms;
     // The registrations are copied only when they are going to be removed:
     // a rollback writes back every copy it holds.
