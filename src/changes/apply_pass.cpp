@@ -309,6 +309,8 @@ bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView 
     // and its undo data is not taken.
     leaveMendedComFindingsAlone(findings);
     BrokenProgramList &broken = findings.BrokenPrograms;
+    if (broken.RemoveBrokenPrograms)
+        leaveMendedInstallationsAlone(broken);
     // The registrations are copied only when they are going to be removed:
     // a rollback writes back every copy it holds.
     if (broken.RemoveBrokenPrograms)

@@ -6,6 +6,7 @@
 
 #include "base/handles.h"
 #include "base/log.h"
+#include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/com_scanner.h"
 #include "registry_cleaner/file_validity.h"
 
@@ -109,6 +110,27 @@ int leaveMendedComFindingsAlone(FindingsRecord &findings) {
                                                 secondPart(fieldText(f.keyPath)).c_str(),
                                                 registered, invalid);
         });
+    }
+    return left;
+}
+
+int leaveMendedInstallationsAlone(BrokenProgramList &broken) {
+    BrokenProgramList now;
+    scanBrokenInstallations(now);
+    int left = 0;
+    for (InstalledProgram &program : broken.programs) {
+        if (!program.selected)
+            continue;
+        bool stillBroken = false;
+        for (const InstalledProgram &found : now.programs)
+            if (!found.valid && lstrcmpiA(found.keyName.c_str(), program.keyName.c_str()) == 0)
+                stillBroken = true;
+        if (stillBroken)
+            continue;
+        LogWrite("! Broken installation \"%s\" left alone: it is no longer broken\n",
+                 program.displayName.c_str());
+        program.selected = false;
+        ++left;
     }
     return left;
 }

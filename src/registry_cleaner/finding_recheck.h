@@ -10,3 +10,6 @@
 // `findings` that the rule that found it no longer holds for, with a log
 // line each. Returns how many were left alone.
 int leaveMendedComFindingsAlone(FindingsRecord &findings);
+// The same for the selected broken installations: one that the scan no
+// longer finds broken (reinstalled, or its files are back) is deselected.
+int leaveMendedInstallationsAlone(BrokenProgramList &broken);

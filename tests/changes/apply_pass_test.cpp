@@ -282,6 +282,7 @@ TEST_F(ApplyPassTest, ARollbackFileThatCannotBeWrittenStopsEveryChange) {
 TEST_F(ApplyPassTest, BrokenInstallationsAreCopiedOnlyWhenTheyAreRemoved) {
     const char *uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Gone";
     machine.setString(uninstall, "DisplayName", "Gone");
+    machine.setString(uninstall, "UninstallString", "C:\\gone\\unins.exe");
     InstalledProgram gone;
     gone.valid = false;
     gone.selected = true;
@@ -300,7 +301,7 @@ TEST_F(ApplyPassTest, BrokenInstallationsAreCopiedOnlyWhenTheyAreRemoved) {
     EXPECT_EQ(view.lines, std::vector<std::string>{"Removing broken installations"});
     std::vector<RollbackSession> saved = rollbackFile();
     ASSERT_EQ(saved.size(), 2u);
-    ASSERT_EQ(saved[1].brokenInstallBackup.size(), 2u);
+    ASSERT_EQ(saved[1].brokenInstallBackup.size(), 3u);
     EXPECT_EQ(saved[1].brokenInstallBackup[1].valueName, "DisplayName");
 
     restoreBackupEntries(saved[1].brokenInstallBackup);
@@ -316,6 +317,8 @@ TEST_F(ApplyPassTest, KeysThatAreNotThereAreNotBroughtBack) {
     const std::string userData =
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\UserData\\S-1-5-18\\Products\\1P";
     machine.setString(uninstall.c_str(), "DisplayName", "Product");
+    machine.setDword(uninstall.c_str(), "WindowsInstaller", 1);
+    machine.setString(uninstall.c_str(), "InstallLocation", "C:\\Program Files\\Vantrel Gone\\");
     machine.setString((userData + "\\InstallProperties").c_str(), "DisplayName", "Product");
     InstalledProgram product;
     product.valid = false;

@@ -13,6 +13,7 @@
 #include "changes/apply_pass.h"
 #include "changes/rollback.h"
 #include "changes/session_files.h"
+#include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/com_scanner.h"
 #include "support/captured_log.h"
 #include "support/english_texts.h"
@@ -45,12 +46,18 @@ class MendedFindings : public ::testing::Test {
         classes.setString("Vantrel.Mended\\CLSID", "", "{C2}");
         classes.setString("TypeLib\\{T1}\\1.0\\0\\win32", "", (files / "gone.tlb").c_str());
         classes.setString("Interface\\{I1}\\TypeLib", "", "{T2}");
+        machine.setString(App, "DisplayName", "Mended App");
+        machine.setString(App, "UninstallString", (files / "unins000.exe").c_str());
     }
     void analyse() {
         scanClsids();
         scanProgIds();
         scanTypeLibs();
         scanInterfaces();
+        scanBrokenInstallations(Findings.BrokenPrograms);
+        Findings.BrokenPrograms.RemoveBrokenPrograms = true;
+        ASSERT_EQ(Findings.BrokenPrograms.programs.size(), 1u);
+        ASSERT_TRUE(Findings.BrokenPrograms.programs[0].selected);
         ASSERT_EQ(Findings.InvalidClsids.size(), 1u);
         ASSERT_EQ(Findings.InvalidProgIds.size(), 1u);
         ASSERT_EQ(Findings.InvalidTypeLibs.size(), 1u);
@@ -59,8 +66,11 @@ class MendedFindings : public ::testing::Test {
     std::string gone() { return files / "gone.dll"; }
     std::string present() { return files.write("present.dll", "MZ"); }
 
+    static constexpr const char *App =
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MendedApp";
     ScratchFolder program, files;
     RegistryOverride classes{HKEY_CLASSES_ROOT};
+    RegistryOverride machine{HKEY_LOCAL_MACHINE};
 };
 
 // Each row mends one finding after the analysis: that one is left alone and
@@ -88,18 +98,21 @@ TEST_F(MendedFindings, AMendedRegistrationIsLeftAloneAndTheRestIsRemoved) {
         {"the interface's library registered",
          [&] { classes.setString("TypeLib\\{T2}\\1.0\\0\\win32", "", present().c_str()); },
          "Interface\\{I1}\\TypeLib"},
+        {"the program reinstalled", [&] { files.write("unins000.exe", "MZ"); }, App},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const char *key : {"CLSID", "Vantrel.Mended", "TypeLib", "Interface"})
             SHDeleteKeyA(HKEY_CLASSES_ROOT, key);
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE");
+        DeleteFileA((files / "unins000.exe").c_str());
         Findings.reset();
         CurrentRollback = RollbackSession();
         plant();
         analyse();
         c.mend();
         SnapshotPlaces places;
-        places.keys = {{HKEY_CLASSES_ROOT, ""}};
+        places.keys = {{HKEY_CLASSES_ROOT, ""}, {HKEY_LOCAL_MACHINE, "SOFTWARE"}};
         places.winIni = false;
         const SystemSnapshot mended = TakeSnapshot(places);
 
@@ -119,10 +132,15 @@ TEST_F(MendedFindings, AMendedRegistrationIsLeftAloneAndTheRestIsRemoved) {
                 EXPECT_EQ(finding.selected, kept ? 0 : 1) << finding.keyPath;
                 left += kept ? 1 : 0;
             }
+        const bool appKept = c.keptKey == App;
+        EXPECT_EQ(Findings.BrokenPrograms.programs[0].selected, !appKept);
+        EXPECT_EQ(machine.keyExists(App), appKept);
+        left += appKept ? 1 : 0;
         if (c.keptKey) {
             EXPECT_EQ(left, 1);
-            EXPECT_TRUE(classes.keyExists(c.keptKey));
-            EXPECT_NE(lines.find("left alone: it is no longer invalid\n"), std::string::npos)
+            EXPECT_TRUE((appKept ? machine : classes).keyExists(c.keptKey));
+            EXPECT_NE(lines.find(appKept ? "left alone: it is no longer broken\n"
+                                       : "left alone: it is no longer invalid\n"), std::string::npos)
                 << lines;
         } else {
             EXPECT_EQ(lines.find("left alone"), std::string::npos) << lines;
