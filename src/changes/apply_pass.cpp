@@ -13,6 +13,7 @@
 #include "base/registry_value.h"
 #include "changes/change_operations.h"
 #include "changes/session_files.h"
+#include "internet/setting_change.h"
 #include "junk_files/recycle_bin.h"
 #include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/finding_recheck.h"
@@ -63,6 +64,34 @@ bool anySelected(const std::vector<RegistryCommand> &list, const RegistryCommand
     return std::any_of(list.begin(), list.end(), [&](const RegistryCommand &c) {
         return c.selected && matches(record, c);
     });
+}
+
+// Each selected setting is judged again and its undo taken again just
+// before the pass: one that meanwhile holds its recommendation is left
+// alone, and a rollback puts back the value found now, not the one found by
+// the analysis (which the user may have changed since).
+void retakeSettingUndo(std::vector<RegistryCommand> &changes, std::vector<RegistryCommand> &undo) {
+    for (RegistryCommand &change : changes) {
+        if (!change.selected)
+            continue;
+        RegistryCommand now, undoNow, display;
+        std::string keyPath = fieldText(change.keyPath), valueName = fieldText(change.valueName);
+        if (!prepareSettingChange(change.hive, change.valueType, keyPath.c_str(),
+                                  valueName.c_str(), fieldText(change.data).c_str(), now, undoNow,
+                                  display)) {
+            LogWrite("! Setting %s\\%s left alone: it no longer differs from the recommended "
+                     "value\n",
+                     keyPath.c_str(), valueName.c_str());
+            change.selected = 0;
+            continue;
+        }
+        for (RegistryCommand &u : undo)
+            if (sameSetting(u, change)) {
+                uint8_t selected = u.selected;
+                u = undoNow;
+                u.selected = selected;
+            }
+    }
 }
 
 void followSettings(const std::vector<RegistryCommand> &changes, bool allowed,
@@ -308,6 +337,9 @@ bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView 
     // Judged again now: what was mended since the analysis stays as it is,
     // and its undo data is not taken.
     leaveMendedComFindingsAlone(findings);
+    if (findings.ApplyInternetSettings)
+        retakeSettingUndo(findings.InternetCommands, session.internetRestore);
+    retakeSettingUndo(findings.PerformanceCommands, session.performanceRestore);
     BrokenProgramList &broken = findings.BrokenPrograms;
     if (broken.RemoveBrokenPrograms)
         leaveMendedInstallationsAlone(broken);

@@ -153,6 +153,36 @@ TEST_F(ApplyPassTest, ASettingThatCouldNotBeChangedIsNotUndone) {
     EXPECT_EQ(user.readString(key, "Old"), "was");
 }
 
+// Settings moved between the analysis and the apply: one set to the
+// recommended value by hand is left alone, one set to another value is
+// changed, and the rollback puts back the value it held at the apply.
+TEST_F(ApplyPassTest, SettingsAreJudgedAndSavedAgainAtTheApply) {
+    const char *key = "Control Panel\\Desktop";
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, key, "Fixed", "0"));
+    findings.PerformanceCommands.push_back(setting(HiveCurrentUser, key, "Moved", "0"));
+    // What the analysis found: both at 400.
+    session.performanceRestore.push_back(setting(HiveCurrentUser, key, "Fixed", "400"));
+    session.performanceRestore.push_back(setting(HiveCurrentUser, key, "Moved", "400"));
+    user.setString(key, "Fixed", "0");
+    user.setString(key, "Moved", "300");
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(findings.PerformanceCommands[0].selected, 0);
+    EXPECT_EQ(findings.PerformanceCommands[1].selected, 1);
+    EXPECT_NE(log.take().find("! Setting Control Panel\\Desktop\\Fixed left alone: it no longer "
+                              "differs from the recommended value\n"),
+              std::string::npos);
+    EXPECT_EQ(user.readString(key, "Moved"), "0");
+    const RollbackSession saved = rollbackFile().back();
+    EXPECT_EQ(saved.performanceRestore[0].selected, 0);
+    EXPECT_STREQ(saved.performanceRestore[1].data, "300");
+
+    EXPECT_EQ(rollBackNewestSessions(1).failures, 0);
+    EXPECT_EQ(user.readString(key, "Fixed"), "0");
+    EXPECT_EQ(user.readString(key, "Moved"), "300");
+}
+
 TEST_F(ApplyPassTest, InternetChangesWithTheSwitchOffChangeNothingButAskForARestart) {
     findings.ApplyInternetSettings = false;
     findings.InternetCommands.push_back(setting(HiveLocalMachine, "Software\\Net", "A", "1"));
