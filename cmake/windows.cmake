@@ -10,6 +10,17 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # The program folder, laid out as a user installs it.
 set(PROGRAM_DIR ${CMAKE_BINARY_DIR}/program)
 
+# The update service a release asks (tools/release.sh --update-url): its
+# "Updates.ini" replaces the one in dist/ in the program folder and setup.
+set(VANTREL_UPDATE_URL "" CACHE STRING "The update service address a release's Updates.ini names")
+set(SHIPPED_UPDATES_INI ${PROJECT_SOURCE_DIR}/dist/Updates.ini)
+if(VANTREL_UPDATE_URL)
+    set(SHIPPED_UPDATES_INI ${CMAKE_BINARY_DIR}/generated/Updates.ini)
+    # Written only when it changes, so that the setup is not rebuilt for nothing.
+    file(GENERATE OUTPUT ${SHIPPED_UPDATES_INI} CONTENT
+         "; Kestrova Vantrel update service: the first word below is the address the program asks for updates.\r\n${VANTREL_UPDATE_URL}\r\n")
+endif()
+
 add_subdirectory(src)
 include(cmake/setup.cmake)
 add_subdirectory(tests)
