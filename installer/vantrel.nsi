@@ -19,6 +19,8 @@
 ; ANSI, so that the setup program runs on Windows 95, 98 and Me as well.
 Unicode false
 SetCompressor /SOLID lzma
+; No file times in the setup: two builds of the same sources give the same bytes.
+SetDateSave off
 RequestExecutionLevel admin
 
 !define PRODUCT "Kestrova Vantrel"

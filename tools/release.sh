@@ -3,7 +3,10 @@
 #   vantrel-setup-VERSION.exe     the setup program (NSIS)
 #   vantrel-VERSION-portable.zip  the program folder, to run without installing
 #   SHA256SUMS-VERSION.txt        the SHA-256 sums of both
-# VERSION comes from src/resources/version.h, the one place it is set.
+# VERSION comes from src/resources/version.h, the one place it is set. The
+# same sources, key and address give the same bytes, wherever they are built
+# (no time stamps or build folders in the files), so anyone can check that a
+# published setup was built from the published source.
 #
 # Usage: tools/release.sh --update-url URL --public-key FILE [--out DIR]
 #   --update-url  the update service the released program asks ("Updates.ini"):
@@ -109,7 +112,8 @@ mkdir -p "$stage/Kestrova Vantrel/Languages"
 cp "$build/program/vantrel.exe" "$build/program/Updates.ini" "$stage/Kestrova Vantrel/"
 cp "$root"/dist/Languages/*.lng "$stage/Kestrova Vantrel/Languages/"
 rm -f "$out/$portable"
-(cd "$stage" && cmake -E tar cf "$out/$portable" --format=zip "Kestrova Vantrel")
+# No file times, owners or folder order in it: the same sources give the same zip.
+python3 "$root/tools/deterministic-zip.py" "$out/$portable" "$stage/Kestrova Vantrel"
 
 (cd "$out" && sha256sum "$setup" "$portable" >"SHA256SUMS-$version.txt")
 echo "== Release $version in $out"

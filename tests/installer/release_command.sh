@@ -2,8 +2,10 @@
 # The release command: what it refuses to build (a loopback or private
 # update address, the placeholder key, a missing option), and, built in a
 # folder of its own with the tests' key, what it writes, the names it gives,
-# the sums it records, the key and address it carries, what the portable zip
-# holds, and that the zip's program folder starts under Wine with its texts.
+# the sums it records, the key and address it carries, that a second release
+# from a copy of the sources in another folder is byte for byte the same,
+# what the portable zip holds, and that the zip's program folder starts under
+# Wine with its texts.
 # Usage: release_command.sh SOURCE_DIR BUILD_DIR UIDRIVER_EXE
 # Runs in $WINEPREFIX (the test command's prefix) on $DISPLAY.
 set -uo pipefail
@@ -90,6 +92,27 @@ grep -q "^== Release $version in $out\$" "$work/release.log" || fail "the comman
 sh "$source_dir/tools/public-key-source.sh" "$test_key" "$work/key.cpp"
 cmp -s "$work/key.cpp" "$release_build/generated/vantrel_vendor_key.cpp" ||
     fail "the release does not trust the key it was given"
+
+echo "== a second release, from a copy of the sources in another folder, is the same"
+# The tracked files, with their times, so that the copy's own build folder
+# (kept between runs) builds only what changed.
+clone="$build/release-clone"
+rm -rf "$clone/source"
+mkdir -p "$clone/source"
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source_dir" && git ls-files -z | tar --null -T - -cf -) | tar -C "$clone/source" -xf -
+else
+    (cd "$source_dir" && tar --exclude='./build*' --exclude=./release -cf - .) | tar -C "$clone/source" -xf -
+fi
+if ! VANTREL_RELEASE_BUILD="$clone/build" "$clone/source/tools/release.sh" \
+        --update-url "$update_url" --public-key "$test_key" --out "$work/release-2" \
+        >"$work/release-2.log" 2>&1; then
+    cat "$work/release-2.log" >&2
+    fail "the second release command failed"
+fi
+for file in "$setup" "$portable" "$sums"; do
+    cmp "$out/$file" "$work/release-2/$file" || fail "$file differs between the two builds"
+done
 
 echo "== the sums"
 expect "sums file" "$(cd "$out" && awk '{ print $2 }' "$sums" | sort | tr '\n' ' ')" \
