@@ -9,7 +9,8 @@ set -eu
 bytes=$1
 shift
 : "${WINEPREFIX:?the test prefix}"
-wineserver -p5
+# (An already running one, started without the limit, does as well.)
+wineserver -p5 2>/dev/null || true
 trap '' XFSZ
 # In 512-byte blocks.
 ulimit -f $((bytes / 512))
