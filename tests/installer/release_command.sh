@@ -75,6 +75,31 @@ for refusal in "${refusals[@]}"; do
     [ ! -e "$refusal_build" ] && [ ! -e "$refusal_out" ] || fail "release.sh $*: something was built"
 done
 
+echo "== the signing command refuses what the program could not check"
+printf 'MZ a setup program' >"$work/setup.exe"
+openssl genrsa -out "$work/small.pem" 1024 2>/dev/null
+signing=(
+    "is not A.B.C.D|--version 1.06.0.0"
+    "is not A.B.C.D|--version 1.6.0"
+    "larger than 65535|--version 1.70000.0.0"
+    "must start with http://|--url ftp://updates.example.com/setup.exe"
+    "at least 2048|--key $work/small.pem"
+    "holds no private key|--key $test_key"
+    "no setup program|--setup $work/missing.exe"
+)
+for refusal in "${signing[@]}"; do
+    message=${refusal%%|*}
+    # shellcheck disable=SC2086
+    set -- --key "$work/private.pem" --setup "$work/setup.exe" --version 1.6.0.0 \
+        --url http://updates.example.com/setup.exe ${refusal#*|}
+    rm -f "$work/answer.txt"
+    if "$source_dir/tools/sign-update.sh" "$@" --out "$work/answer.txt" >"$work/signed.log" 2>&1; then
+        fail "sign-update.sh $* succeeded"
+    fi
+    grep -qF -- "$message" "$work/signed.log" || fail "sign-update.sh $*: no '$message' in: $(cat "$work/signed.log")"
+    [ ! -e "$work/answer.txt" ] || fail "sign-update.sh $*: an answer was written"
+done
+
 echo "== the release command, with the tests' key and a public address"
 # A build folder of its own, kept between runs: the release trusts another key
 # than the tests' program.

@@ -189,7 +189,9 @@ TEST_F(BlacklistCutWrite, AWriteCutHalfwayLeavesTheEarlierCopyWhole) {
 
     programFolder.write("startup.txt", CachedList);
     findStartupProgramsFrom(found, server + "/misbehave/huge");
-    EXPECT_EQ(cache(), CachedList);
+    // Compared as a whole, told by its size: a cut copy is long.
+    std::string copy = cache();
+    EXPECT_TRUE(copy == CachedList) << "the copy holds " << copy.size() << " bytes";
     EXPECT_EQ(namesIn(programFolder), std::vector<std::string>{"startup.txt"})
         << "the cut file is removed";
 }
