@@ -29,21 +29,20 @@ namespace {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
-    std::string blacklist;     // file served as the startup blacklist
-    long long kbps = 2048;     // speed test rate; 0 = as fast as possible
-    std::string updateAnswer;  // signed answer line for older programs (tools/sign-update.sh)
-    std::string updateFiles;   // folder served at "/update/": installers, answers
-    bool misbehave = false;    // test endpoints with broken replies
+    std::string blacklist;    // file served as the startup blacklist
+    long long kbps = 2048;    // speed test rate; 0 = as fast as possible
+    std::string updateAnswer; // signed answer line for older programs (tools/sign-update.sh)
+    std::string updateFiles;  // folder served at "/update/": installers, answers
+    bool misbehave = false;   // test endpoints with broken replies
 };
 
 std::atomic<bool> Stopping{false};
 std::mutex LogMutex;
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
-                 "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
-                 "         [--update-answer FILE] [--update-files FOLDER] [--misbehave]\n");
+    std::fprintf(stderr, "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
+                         "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
+                         "         [--update-answer FILE] [--update-files FOLDER] [--misbehave]\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &options) {

@@ -197,10 +197,14 @@ TEST(Service, ServesTheAnswerFileToOlderProgramsAndTheFilesAsTheyAre) {
     struct Case {
         const char *version;
         std::string answer;
-    } cases[] = {{"1.5.10.0", answer}, {"0.0.0.0", answer},  {"1.6.0.0", "UPTODATE"},
-                 {"1.10.0.0", "UPTODATE"}, {"2.0", "UPTODATE"}};
+    } cases[] = {{"1.5.10.0", answer},
+                 {"0.0.0.0", answer},
+                 {"1.6.0.0", "UPTODATE"},
+                 {"1.10.0.0", "UPTODATE"},
+                 {"2.0", "UPTODATE"}};
     for (const Case &c : cases) {
-        auto got = client.Get((std::string("/update/check.asp?ver=") + c.version + "&aff=").c_str());
+        auto got =
+            client.Get((std::string("/update/check.asp?ver=") + c.version + "&aff=").c_str());
         ASSERT_TRUE(got);
         EXPECT_EQ(200, got->status);
         EXPECT_EQ(c.answer, got->body) << c.version;
@@ -208,7 +212,8 @@ TEST(Service, ServesTheAnswerFileToOlderProgramsAndTheFilesAsTheyAre) {
     auto got = client.Get("/update/setup-1.6.0.0.exe");
     ASSERT_TRUE(got);
     EXPECT_EQ(installer, got->body);
-    for (const char *path : {"/update/.hidden", "/update/..%2Fetc%2Fpasswd", "/update/missing.exe"}) {
+    for (const char *path :
+         {"/update/.hidden", "/update/..%2Fetc%2Fpasswd", "/update/missing.exe"}) {
         got = client.Get(path);
         ASSERT_TRUE(got) << path;
         EXPECT_EQ(404, got->status) << path;

@@ -11,7 +11,7 @@ class Server;
 }
 
 struct UpdateOffer {
-    std::string answerFile; // the signed answer line; "" = always "UPTODATE"
+    std::string answerFile;  // the signed answer line; "" = always "UPTODATE"
     std::string filesFolder; // served at "/update/" + a file's name; "" = none
     bool misbehave = false;
 };

@@ -162,8 +162,8 @@ void downloadAndStart(HWND button, const UpdateAnswer &answer, const UpdateManif
     }
     std::string digest = HashOfBytes(hash, download.data(), received);
     if (digest != (hash == CryptoSha256 ? manifest.sha256 : manifest.sha1)) {
-        refuse(answer, digest.empty() ? SignatureProblem(SignatureUnverifiable)
-                                      : "hash does not match",
+        refuse(answer,
+               digest.empty() ? SignatureProblem(SignatureUnverifiable) : "hash does not match",
                "UnsignedUpdate");
         return;
     }

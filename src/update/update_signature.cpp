@@ -134,11 +134,11 @@ SignatureCheck VerifySignature(CryptoOffer hash, const char *data, size_t size,
         (object = hashBytes(provider, hash, data, size)) != 0) {
         // CryptoAPI takes the signature least significant byte first.
         std::vector<BYTE> reversed(signature.rbegin(), signature.rend());
-        result = !reversed.empty() && crypt.verify(object, reversed.data(),
-                                                   static_cast<DWORD>(reversed.size()), key,
-                                                   nullptr, 0)
-                     ? SignatureValid
-                     : SignatureWrong;
+        result =
+            !reversed.empty() && crypt.verify(object, reversed.data(),
+                                              static_cast<DWORD>(reversed.size()), key, nullptr, 0)
+                ? SignatureValid
+                : SignatureWrong;
     }
     if (object)
         crypt.destroyHash(object);

@@ -116,7 +116,7 @@ UpdateAnswer ParseUpdateAnswer(const char *answer) {
 
 ManifestParse ParseUpdateManifest(const std::string &details, UpdateManifest &manifest) {
     manifest = UpdateManifest();
-    static const char *const names[] = {"product", "version", "sha256",     "sha1",
+    static const char *const names[] = {"product", "version",    "sha256",  "sha1",
                                         "size",    "rsa-sha256", "rsa-sha1"};
     const size_t fieldCount = sizeof names / sizeof names[0];
     std::string values[fieldCount];
@@ -172,9 +172,9 @@ bool ParseVersion(const std::string &text, unsigned fields[4]) {
         if ((i < 3) != (dot != std::string::npos))
             return false;
         unsigned long value = 0;
-        if (!parseDecimal(text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                       : dot - start),
-                          65535, value))
+        if (!parseDecimal(
+                text.substr(start, dot == std::string::npos ? std::string::npos : dot - start),
+                65535, value))
             return false;
         fields[i] = static_cast<unsigned>(value);
         start = dot + 1;

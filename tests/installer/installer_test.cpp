@@ -170,11 +170,10 @@ TEST_F(InstallerTest, NeverInstallsOverANewerVersion) {
         key.close();
         const std::string other = "MZ the installed program";
         FileHandle program;
-        ASSERT_TRUE(program.open((installed + "vantrel.exe").c_str(), GENERIC_WRITE, 0,
-                                 CREATE_ALWAYS));
+        ASSERT_TRUE(
+            program.open((installed + "vantrel.exe").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS));
         DWORD written = 0;
-        WriteFile(program.get(), other.data(), static_cast<DWORD>(other.size()), &written,
-                  nullptr);
+        WriteFile(program.get(), other.data(), static_cast<DWORD>(other.size()), &written, nullptr);
         program.close();
 
         EXPECT_EQ(c.replaced ? 0 : 2, runAndWait(WinePath(SETUP_EXE), "/S"));
@@ -194,8 +193,8 @@ TEST_F(InstallerTest, UninstallRemovesTheDownloadedSetups) {
     char saved[1024] = "";
     GetEnvironmentVariableA("TMP", saved, sizeof saved);
     SetEnvironmentVariableA("TMP", temp.path().c_str());
-    for (const char *file : {"KVR\\update0\\vtlsetup0.exe", "KVR\\update7\\vtlsetup0.exe",
-                             "KVR\\vtlsetup3.exe"})
+    for (const char *file :
+         {"KVR\\update0\\vtlsetup0.exe", "KVR\\update7\\vtlsetup0.exe", "KVR\\vtlsetup3.exe"})
         temp.write(file, "MZ a downloaded setup");
     uninstall("/S");
     SetEnvironmentVariableA("TMP", saved);

@@ -62,8 +62,8 @@ const std::string Sha256 = std::string(63, 'a') + "F";
 const std::string Sha1 = std::string(40, '0');
 // A complete manifest, and the same with one word replaced.
 std::string manifestWith(const std::string &name = "", const std::string &value = "") {
-    const char *names[] = {"product", "version", "size", "sha256", "sha1", "rsa-sha256",
-                           "rsa-sha1"};
+    const char *names[] = {"product", "version",    "size",    "sha256",
+                           "sha1",    "rsa-sha256", "rsa-sha1"};
     std::string values[] = {"vantrel", "1.6.0.0", "3000", Sha256, Sha1, "00fFa1", "b2"};
     std::string text;
     for (size_t i = 0; i < 7; ++i)
@@ -123,11 +123,16 @@ TEST(UpdateTexts, OnlyALaterVersionIsNewer) {
         const char *offered, *running;
         bool newer;
     } cases[] = {
-        {"1.6.0.0", "1.5.10.0", true},   {"1.5.10.1", "1.5.10.0", true},
-        {"1.10.0.0", "1.9.0.0", true},   {"1.5.10.0", "1.5.10.0", false},
-        {"1.5.0.0", "1.5.10.0", false},  {"1.5.9.99", "1.5.10.0", false},
-        {"0.0.0.1", "(Version Unknown)", true}, {"0.0.0.0", "0.0.0.0", false},
-        {"1.6", "1.5.10.0", false},      {"", "1.5.10.0", false},
+        {"1.6.0.0", "1.5.10.0", true},
+        {"1.5.10.1", "1.5.10.0", true},
+        {"1.10.0.0", "1.9.0.0", true},
+        {"1.5.10.0", "1.5.10.0", false},
+        {"1.5.0.0", "1.5.10.0", false},
+        {"1.5.9.99", "1.5.10.0", false},
+        {"0.0.0.1", "(Version Unknown)", true},
+        {"0.0.0.0", "0.0.0.0", false},
+        {"1.6", "1.5.10.0", false},
+        {"", "1.5.10.0", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.newer, VersionIsNewer(c.offered, c.running))

@@ -383,9 +383,9 @@ void trySwaps(const char *path) {
     std::string folder = file.substr(0, file.find_last_of('\\'));
     std::string parent = folder.substr(0, folder.find_last_of('\\'));
     // The system's loader opens it as this does.
-    HANDLE loader = CreateFileA(path, GENERIC_READ | GENERIC_EXECUTE,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE loader =
+        CreateFileA(path, GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (loader == INVALID_HANDLE_VALUE)
         SwapsThatWorked.push_back("(the loader cannot open it)");
     else
@@ -398,8 +398,9 @@ void trySwaps(const char *path) {
         SwapsThatWorked.push_back("rename the folder");
     if (MoveFileA(parent.c_str(), (parent + "-moved").c_str()))
         SwapsThatWorked.push_back("rename the folder's parent");
-    HANDLE writer = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE writer =
+        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (writer != INVALID_HANDLE_VALUE) {
         SwapsThatWorked.push_back("open for writing");
         CloseHandle(writer);
