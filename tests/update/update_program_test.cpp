@@ -1,7 +1,7 @@
 // The whole update under Wine: the real program (built with the test key)
 // asks the vendor service, which offers the setup program the build made
 // with a statement signed with the test key. Yes downloads, verifies and
-// starts it; a changed byte or another key starts nothing.
+// starts it; a changed byte, another key or an older version starts nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,21 +91,25 @@ TEST_F(UpdateProgramTest, SignedSetupProgramIsStarted) {
     EXPECT_NE(std::string::npos, log.find("--------Installing update--------")) << log;
 }
 
-TEST_F(UpdateProgramTest, ChangedOrForeignSetupProgramIsNotStarted) {
+TEST_F(UpdateProgramTest, ChangedForeignOrOlderSetupProgramIsNotStarted) {
     struct Case {
         const char *path;
         bool asked; // the statement holds; the file does not
+        const char *shown;
         const char *logged;
     } cases[] = {
-        {"/update/setup-tampered.txt", true, "not started: hash does not match"},
-        {"/update/setup-other-key.txt", false, "not started: signature does not match"},
+        {"/update/setup-tampered.txt", true, "signature", "not started: hash does not match"},
+        {"/update/setup-other-key.txt", false, "signature",
+         "not started: signature does not match"},
+        {"/update/older.txt", false, "not newer",
+         "not started: version 1.5.0.0 is not newer than "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         RunningProgram program(exe, "");
         ASSERT_TRUE(program.started());
         ASSERT_NO_FATAL_FAILURE(check(program, c.path, c.asked));
-        HWND refused = program.waitForMessageBox("Kestrova Vantrel", "signature", Wait);
+        HWND refused = program.waitForMessageBox("Kestrova Vantrel", c.shown, Wait);
         ASSERT_TRUE(refused);
         AnswerMessageBox(refused, IDOK);
         EXPECT_FALSE(findSetupWindow());
