@@ -19,9 +19,11 @@ file(GLOB_RECURSE shipped_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dist/*)
 add_custom_command(OUTPUT ${SETUP_EXE}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/setup
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/dist ${PROGRAM_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${SHIPPED_UPDATES_INI} ${PROGRAM_DIR}/Updates.ini
     COMMAND ${MAKENSIS} -V2 -DVERSION=${VANTREL_VERSION} -DPROGRAM_DIR=${PROGRAM_DIR}
             -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DOUTFILE=${SETUP_EXE}
             ${PROJECT_SOURCE_DIR}/installer/vantrel.nsi
     DEPENDS vantrel ${PROJECT_SOURCE_DIR}/installer/vantrel.nsi ${shipped_files}
+            ${SHIPPED_UPDATES_INI}
     COMMENT "Building the setup program ${SETUP_EXE}")
 add_custom_target(setup ALL DEPENDS ${SETUP_EXE})

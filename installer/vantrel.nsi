@@ -8,7 +8,9 @@
 ; program itself decides whether a scheduled check-up is due), adds a
 ; Start-menu shortcut and an Add/Remove Programs entry, and an uninstaller.
 ; /S installs silently; the uninstaller takes /S and /KEEPUNDO (keep the
-; undo data when silent).
+; undo data when silent). It refuses a limited account and an installed
+; version newer than its own; the uninstaller also removes the setup
+; programs the update check downloaded.
 
 !ifndef VERSION | PROGRAM_DIR | SOURCE_DIR | OUTFILE
   !error "makensis needs -DVERSION=, -DPROGRAM_DIR=, -DSOURCE_DIR= and -DOUTFILE="
@@ -17,6 +19,8 @@
 ; ANSI, so that the setup program runs on Windows 95, 98 and Me as well.
 Unicode false
 SetCompressor /SOLID lzma
+; No file times in the setup: two builds of the same sources give the same bytes.
+SetDateSave off
 RequestExecutionLevel admin
 
 !define PRODUCT "Kestrova Vantrel"
@@ -40,6 +44,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) Kestrova"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
+!include "WordFunc.nsh"
 
 !define MUI_ICON "${SOURCE_DIR}\src\resources\vantrel.ico"
 !define MUI_UNICON "${SOURCE_DIR}\src\resources\vantrel.ico"
@@ -60,6 +65,35 @@ LangString RunningText ${LANG_ENGLISH} "${PRODUCT} is running. Please close it a
 LangString RunningText ${LANG_GERMAN} "${PRODUCT} läuft noch. Bitte schließen Sie das Programm und klicken Sie auf Wiederholen."
 LangString KeepUndoText ${LANG_ENGLISH} "Keep the undo data, so that the changes ${PRODUCT} made can still be undone after a new installation?"
 LangString KeepUndoText ${LANG_GERMAN} "Sollen die Daten zum Rückgängigmachen erhalten bleiben, damit die Änderungen von ${PRODUCT} nach einer neuen Installation noch rückgängig gemacht werden können?"
+
+LangString AdminText ${LANG_ENGLISH} "Setting up ${PRODUCT} needs an administrator account. Please log on as an administrator and start the setup again."
+LangString AdminText ${LANG_GERMAN} "Zum Einrichten von ${PRODUCT} ist ein Administratorkonto nötig. Bitte melden Sie sich als Administrator an und starten Sie das Setup erneut."
+LangString NewerText ${LANG_ENGLISH} "A newer version of ${PRODUCT} ($0) is installed already. This setup (${VERSION}) does not replace it."
+LangString NewerText ${LANG_GERMAN} "Eine neuere Version von ${PRODUCT} ($0) ist bereits installiert. Dieses Setup (${VERSION}) ersetzt sie nicht."
+
+; Windows 2000 and XP start a setup for a limited account too, which could
+; then write only part of the installation; and no setup, however it was
+; obtained, puts an older program over a newer one. Both end the setup
+; before it changes anything (exit code 2).
+Function .onInit
+  UserInfo::GetAccountType
+  Pop $0
+  ; Windows 95, 98 and Me have no accounts: the plug-in answers "Admin".
+  ${If} $0 != "Admin"
+    MessageBox MB_OK|MB_ICONSTOP "$(AdminText)" /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $0 != ""
+    ${VersionCompare} "$0" "${VERSION}" $1
+    ${If} $1 == 1
+      MessageBox MB_OK|MB_ICONSTOP "$(NewerText)" /SD IDOK
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
 
 ; The running program holds the named section "Handle_Kestrova_Vantrel";
 ; its files cannot be replaced or removed while it runs.
@@ -138,6 +172,19 @@ Section "Uninstall"
   RMDir "$INSTDIR\Languages"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
+
+  ; The setup programs the update check downloaded into this user's
+  ; temporary folder: KVR\updateN\vtlsetupN.exe, and KVR\vtlsetupN.exe of
+  ; earlier versions. Nothing else there is touched.
+  Delete "$TEMP\KVR\vtlsetup*.exe"
+  FindFirst $3 $4 "$TEMP\KVR\update*"
+  ${DoWhile} $4 != ""
+    Delete "$TEMP\KVR\$4\vtlsetup*.exe"
+    RMDir "$TEMP\KVR\$4"
+    FindNext $3 $4
+  ${Loop}
+  FindClose $3
+  RMDir "$TEMP\KVR"
 
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"

@@ -29,24 +29,20 @@ namespace {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
-    std::string blacklist;     // file served as the startup blacklist
-    long long kbps = 2048;     // speed test rate; 0 = as fast as possible
-    std::string latestVersion; // newest program version offered, e.g. 1.6.0.0
-    std::string installerUrl;  // its installer's address; "/..." is on this host
-    std::string installerFile; // the installer, served at "/update/" + its name and signed
-    std::string signingKey;    // PEM private key the installer is signed with
-    bool misbehave = false;    // test endpoints with broken replies
+    std::string blacklist;    // file served as the startup blacklist
+    long long kbps = 2048;    // speed test rate; 0 = as fast as possible
+    std::string updateAnswer; // signed answer line for older programs (tools/sign-update.sh)
+    std::string updateFiles;  // folder served at "/update/": installers, answers
+    bool misbehave = false;   // test endpoints with broken replies
 };
 
 std::atomic<bool> Stopping{false};
 std::mutex LogMutex;
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
-                 "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
-                 "         [--latest-version X.Y.Z.W] [--installer FILE] [--installer-url URL]\n"
-                 "         [--signing-key PEM] [--misbehave]\n");
+    std::fprintf(stderr, "usage: vantrel-service [--host ADDR] [--port N (0 = any free)]\n"
+                         "         [--blacklist FILE] [--rate dialup|dsl|lan|KBIT]\n"
+                         "         [--update-answer FILE] [--update-files FOLDER] [--misbehave]\n");
 }
 
 bool parseOptions(int argc, char **argv, Options &options) {
@@ -81,17 +77,11 @@ bool parseOptions(int argc, char **argv, Options &options) {
                 options.kbps = 100000;
             else
                 options.kbps = std::atoll(text.c_str());
-        } else if (arg == "--latest-version") {
-            if (!value(options.latestVersion))
+        } else if (arg == "--update-answer") {
+            if (!value(options.updateAnswer))
                 return false;
-        } else if (arg == "--installer-url") {
-            if (!value(options.installerUrl))
-                return false;
-        } else if (arg == "--installer") {
-            if (!value(options.installerFile))
-                return false;
-        } else if (arg == "--signing-key") {
-            if (!value(options.signingKey))
+        } else if (arg == "--update-files") {
+            if (!value(options.updateFiles))
                 return false;
         } else if (arg == "--misbehave") {
             options.misbehave = true;
@@ -384,14 +374,9 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     UpdateOffer offer;
-    offer.latestVersion = options.latestVersion;
-    offer.installerUrl = options.installerUrl;
+    offer.answerFile = options.updateAnswer;
+    offer.filesFolder = options.updateFiles;
     offer.misbehave = options.misbehave;
-    std::string error;
-    if (!offer.prepare(options.installerFile, options.signingKey, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
 
     httplib::Server server;
     addEndpoints(server, options);

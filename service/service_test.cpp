@@ -84,8 +84,7 @@ class Service {
 
 TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     std::string blacklist = SERVICE_SOURCE_DIR "/../tests/internet/data/startup.txt";
-    Service service({"--blacklist", blacklist, "--latest-version", "1.6.0.0", "--installer-url",
-                     "http://127.0.0.1/setup.exe"});
+    Service service({"--blacklist", blacklist});
     ASSERT_GT(service.port(), 0);
     httplib::Client client("127.0.0.1", service.port());
     client.set_read_timeout(5, 0);
@@ -104,16 +103,10 @@ TEST(Service, AnswersEveryEndpointAndStopsCleanly) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->body, "51100");
 
-    struct UpdateCase {
-        const char *version;
-        const char *answer;
-    };
-    for (UpdateCase c : {UpdateCase{"1.5.10.0", "http://127.0.0.1/setup.exe"},
-                         UpdateCase{"1.6.0.0", "UPTODATE"}, UpdateCase{"2.0", "UPTODATE"}}) {
-        got = client.Get((std::string("/update/check.asp?ver=") + c.version + "&aff=x").c_str());
-        ASSERT_TRUE(got);
-        EXPECT_EQ(got->body, c.answer) << c.version;
-    }
+    // Without an answer file no update is offered.
+    got = client.Get("/update/check.asp?ver=2.0&aff=x");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, "UPTODATE");
 
     for (const char *path :
          {"/", "/store/service.asp?Affiliate=A1", "/tralvisk/SWDetail.asp?fn=%3Cscript%3E.exe"}) {
@@ -183,73 +176,62 @@ TEST(Service, StopsWhileATransferStalls) {
 
 } // namespace
 
-namespace {
-
-// Verifies the answer's signature word over `bytes` with the public half of
-// the PEM key at `keyPath`, through OpenSSL's command line.
-bool signatureVerifies(const std::string &word, const std::string &bytes,
-                       const std::string &keyPath) {
-    const std::string prefix = "rsa-sha256=";
-    if (word.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    std::string signature;
-    for (size_t i = prefix.size(); i + 1 < word.size(); i += 2)
-        signature += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
-    std::string folder = "/tmp/vantrel-signature-XXXXXX";
-    if (!mkdtemp(folder.data()))
-        return false;
-    std::ofstream(folder + "/data", std::ios::binary) << bytes;
-    std::ofstream(folder + "/signature", std::ios::binary) << signature;
-    std::string command = "openssl pkey -in '" + keyPath + "' -pubout -out '" + folder +
-                          "/public.pem' 2>/dev/null && openssl dgst -sha256 -verify '" + folder +
-                          "/public.pem' -signature '" + folder + "/signature' '" + folder +
-                          "/data' >/dev/null 2>&1";
-    bool verified = std::system(command.c_str()) == 0;
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return verified;
-}
-
-} // namespace
-
-TEST(Service, SignsTheInstallerItServes) {
-    char folderName[] = "/tmp/vantrel-release-XXXXXX";
+// The answer and the installers are the vendor's files, served as they are:
+// the service has no key and changes nothing in them.
+TEST(Service, ServesTheAnswerFileToOlderProgramsAndTheFilesAsTheyAre) {
+    char folderName[] = "/tmp/vantrel-update-XXXXXX";
     ASSERT_TRUE(mkdtemp(folderName));
     std::string folder = folderName;
-    std::string key = folder + "/release.pem";
-    ASSERT_EQ(0, std::system(("openssl genrsa -out '" + key + "' 2048 2>/dev/null").c_str()));
     std::string installer(5000, '\0');
     for (size_t i = 0; i < installer.size(); ++i)
         installer[i] = static_cast<char>(i * 31);
     std::ofstream(folder + "/setup-1.6.0.0.exe", std::ios::binary) << installer;
+    const std::string answer = "http://downloads.example.com/setup-1.6.0.0.exe product=vantrel "
+                               "version=1.6.0.0 size=5000 rsa-sha256=00ff\r\n";
+    std::ofstream(folder + "/check.txt", std::ios::binary) << answer;
+    std::ofstream(folder + "/.hidden", std::ios::binary) << "secret";
 
-    Service service({"--latest-version", "1.6.0.0", "--installer", folder + "/setup-1.6.0.0.exe",
-                     "--signing-key", key});
+    Service service({"--update-answer", folder + "/check.txt", "--update-files", folder});
     ASSERT_GT(service.port(), 0);
     httplib::Client client("127.0.0.1", service.port());
-    auto got = client.Get("/update/check.asp?ver=1.5.10.0&aff=");
-    ASSERT_TRUE(got);
-    std::string address =
-        "http://127.0.0.1:" + std::to_string(service.port()) + "/update/setup-1.6.0.0.exe";
-    ASSERT_EQ(address + " ", got->body.substr(0, address.size() + 1));
-    std::string word = got->body.substr(address.size() + 1);
-    EXPECT_EQ(11u + 512u, word.size());
-    EXPECT_TRUE(signatureVerifies(word, installer, key));
-    installer[100] ^= 1;
-    EXPECT_FALSE(signatureVerifies(word, installer, key));
-    installer[100] ^= 1;
-
-    got = client.Get("/update/setup-1.6.0.0.exe");
+    struct Case {
+        const char *version;
+        std::string answer;
+    } cases[] = {{"1.5.10.0", answer},
+                 {"0.0.0.0", answer},
+                 {"1.6.0.0", "UPTODATE"},
+                 {"1.10.0.0", "UPTODATE"},
+                 {"2.0", "UPTODATE"}};
+    for (const Case &c : cases) {
+        auto got =
+            client.Get((std::string("/update/check.asp?ver=") + c.version + "&aff=").c_str());
+        ASSERT_TRUE(got);
+        EXPECT_EQ(200, got->status);
+        EXPECT_EQ(c.answer, got->body) << c.version;
+    }
+    auto got = client.Get("/update/setup-1.6.0.0.exe");
     ASSERT_TRUE(got);
     EXPECT_EQ(installer, got->body);
-    got = client.Get("/update/check.asp?ver=1.6.0.0&aff=");
+    for (const char *path :
+         {"/update/.hidden", "/update/..%2Fetc%2Fpasswd", "/update/missing.exe"}) {
+        got = client.Get(path);
+        ASSERT_TRUE(got) << path;
+        EXPECT_EQ(404, got->status) << path;
+    }
+
+    // A new answer is served without a restart; one without a version is an
+    // error, not "no update".
+    std::ofstream(folder + "/check.txt", std::ios::binary) << "http://x/s.exe product=vantrel";
+    got = client.Get("/update/check.asp?ver=1.0.0.0&aff=");
     ASSERT_TRUE(got);
-    EXPECT_EQ("UPTODATE", got->body);
+    EXPECT_EQ(500, got->status);
     service.stop();
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-TEST(Service, RefusesToStartWithoutAUsableKey) {
-    Service service({"--signing-key", "/nonexistent/key.pem"});
+// The private key has no place on the server.
+TEST(Service, TakesNoSigningKey) {
+    Service service({"--signing-key", "/etc/vantrel/release.pem"});
     EXPECT_EQ(0, service.port());
-    EXPECT_NE(service.log().find("cannot open /nonexistent/key.pem"), std::string::npos);
+    EXPECT_NE(service.log().find("usage:"), std::string::npos) << service.log();
 }

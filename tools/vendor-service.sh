@@ -11,7 +11,6 @@ start_vendor_service() {
     VENDOR_SERVICE_LOG="$root/$build/vendor-service.log"
     "$build/native/service/vantrel-service" --port 8080 --rate dsl \
         --blacklist "$root/service/demo/startup.txt" \
-        --latest-version 1.0.0.0 --installer-url http://127.0.0.1:8080/setup.exe \
         >"$VENDOR_SERVICE_LOG.address" 2>"$VENDOR_SERVICE_LOG" &
     VENDOR_SERVICE_PID=$!
     for _ in $(seq 100); do

@@ -208,6 +208,19 @@ bool replaceWithFresh(const char *target, const std::string &fresh, bool targetE
 #endif
 }
 
+// The new content goes beside the file first: the file itself changes only
+// once its replacement is whole, so a failed or interrupted write never
+// leaves it cut short.
+bool replaceContent(const char *path, const std::string &content, bool existed) {
+    std::string fresh = newFileBeside(path);
+    if (fresh.empty())
+        return false;
+    bool ok = writeWholeFile(fresh, content) && replaceWithFresh(path, fresh, existed);
+    if (!ok)
+        std::remove(fresh.c_str());
+    return ok;
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -285,16 +298,15 @@ std::string IniWriteValue(const char *path, const char *section, const char *key
             *written = true; // nothing needed changing
         return previous;
     }
-    // The new content goes beside the file first: the file itself changes
-    // only once its replacement is whole, so a failed or interrupted write
-    // never leaves it cut short.
-    std::string fresh = newFileBeside(path);
-    if (fresh.empty())
-        return previous;
-    bool ok = writeWholeFile(fresh, content) && replaceWithFresh(path, fresh, existed);
-    if (!ok)
-        std::remove(fresh.c_str());
+    bool ok = replaceContent(path, content, existed);
     if (written)
         *written = ok;
     return previous;
+}
+
+bool ReplaceFileContent(const char *path, const std::string &content) {
+    FILE *probe = std::fopen(path, "rb");
+    if (probe)
+        std::fclose(probe);
+    return replaceContent(path, content, probe != nullptr);
 }

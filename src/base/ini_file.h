@@ -15,6 +15,12 @@ std::string IniReadValue(const char *path, const char *section, const char *key)
 std::string IniWriteValue(const char *path, const char *section, const char *key, const char *text,
                           bool *written = nullptr);
 
+// Puts `content` in the file the way IniWriteValue does: written whole
+// beside it first, then swapped in, so that a write cut short (a full disk, a
+// crash) leaves the earlier file as it was. A read-only file is not replaced.
+// False when the file does not now hold the content.
+bool ReplaceFileContent(const char *path, const std::string &content);
+
 #ifdef _WIN32
 // How IniWriteValue puts a written file in the place of an existing one where
 // Windows cannot replace a file in one step (95, 98, Me): the old file moves

@@ -7,6 +7,7 @@
 #include "base/globals.h"
 #include "base/handles.h"
 #include "base/http_fetch.h"
+#include "base/ini_file.h"
 #include "base/vendor_server.h"
 #include "startup/blacklist.h"
 #include "startup/startup_entries.h"
@@ -27,16 +28,14 @@ ByteCase codePageCase() {
     return letters;
 }
 
-// Replaces the cached copy with the bytes of a good download. A copy that
-// cannot be written is left as it was.
+// Replaces the cached copy with the bytes of a good download, written beside
+// it and swapped in like the INI files: a write cut short leaves the earlier
+// copy whole. A copy that cannot be written is left as it was.
 void storeCachedCopy(const char *data, int length) {
     std::string path = cachedBlacklistPath();
-    SetFileAttributesA(path.c_str(), 0);
-    FileHandle file;
-    if (!file.open(path.c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS))
-        return;
-    DWORD written;
-    WriteFile(file.get(), data, static_cast<DWORD>(length), &written, nullptr);
+    // A read-only copy is replaced all the same.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ReplaceFileContent(path.c_str(), std::string(data, static_cast<size_t>(length)));
 }
 
 std::string readCachedCopy() {
@@ -44,7 +43,8 @@ std::string readCachedCopy() {
     if (!file.open(cachedBlacklistPath().c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING))
         return "";
     DWORD size = GetFileSize(file.get(), nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0)
+    // No blacklist is that large: such a file is not read into memory at all.
+    if (size == INVALID_FILE_SIZE || size == 0 || size > MaxCachedBlacklistSize)
         return "";
     std::string content(size, '\0');
     DWORD read = 0;

@@ -21,5 +21,9 @@ void findStartupProgramsFrom(StartupLists &startup, const std::string &url);
 // without regard to case in the current code page.
 bool isBlacklisted(const std::string &command, const std::vector<std::string> &blacklist);
 
+// A cached copy larger than this (1 MiB) is not read: no blacklist is that
+// large, and reading it would only cost memory the analysis may not have.
+const unsigned long MaxCachedBlacklistSize = 1024 * 1024;
+
 // The path of the cached copy.
 std::string cachedBlacklistPath();

@@ -149,4 +149,57 @@ TEST_F(InstallerTest, UninstallKeepsTheUndoDataOnlyWhenAsked) {
     }
 }
 
+// No setup puts an older program over a newer one; the same version or a
+// newer one installs.
+TEST_F(InstallerTest, NeverInstallsOverANewerVersion) {
+    std::string version;
+    ASSERT_TRUE(readValue(UninstallKey, "DisplayVersion", version));
+    std::string built = ReadFileBytes(ProgramFolder() + "\\vantrel.exe");
+    ASSERT_FALSE(built.empty());
+    struct Case {
+        std::string installed;
+        bool replaced;
+    } cases[] = {{"99.0.0.0", false}, {version + ".1", false}, {version, true}, {"0.9.0.0", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.installed);
+        RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, key.open(HKEY_LOCAL_MACHINE, UninstallKey, KEY_SET_VALUE));
+        RegSetValueExA(key, "DisplayVersion", 0, REG_SZ,
+                       reinterpret_cast<const BYTE *>(c.installed.c_str()),
+                       static_cast<DWORD>(c.installed.size() + 1));
+        key.close();
+        const std::string other = "MZ the installed program";
+        FileHandle program;
+        ASSERT_TRUE(
+            program.open((installed + "vantrel.exe").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS));
+        DWORD written = 0;
+        WriteFile(program.get(), other.data(), static_cast<DWORD>(other.size()), &written, nullptr);
+        program.close();
+
+        EXPECT_EQ(c.replaced ? 0 : 2, runAndWait(WinePath(SETUP_EXE), "/S"));
+        std::string now = ReadFileBytes(installed + "vantrel.exe");
+        EXPECT_TRUE(now == (c.replaced ? built : other)) << now.size();
+        std::string text;
+        EXPECT_TRUE(readValue(UninstallKey, "DisplayVersion", text));
+        EXPECT_EQ(c.replaced ? version : c.installed, text);
+    }
+    uninstall("/S");
+}
+
+// The uninstaller removes the setup programs the update check downloaded
+// into the user's temporary folder, in the folders of both layouts.
+TEST_F(InstallerTest, UninstallRemovesTheDownloadedSetups) {
+    ScratchFolder temp;
+    char saved[1024] = "";
+    GetEnvironmentVariableA("TMP", saved, sizeof saved);
+    SetEnvironmentVariableA("TMP", temp.path().c_str());
+    for (const char *file :
+         {"KVR\\update0\\vtlsetup0.exe", "KVR\\update7\\vtlsetup0.exe", "KVR\\vtlsetup3.exe"})
+        temp.write(file, "MZ a downloaded setup");
+    uninstall("/S");
+    SetEnvironmentVariableA("TMP", saved);
+    expectNothingElseLeft();
+    EXPECT_FALSE(FileExists(temp / "KVR")) << "downloaded setups left";
+}
+
 } // namespace

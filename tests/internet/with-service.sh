@@ -82,10 +82,9 @@ if [ "${VANTREL_IN_NAMESPACE:-}" = 1 ]; then
     setup_far_host || echo "with-service.sh: no far host; the latency tests are skipped" >&2
 fi
 
-# VANTREL_SERVICE_ARGS adds options, such as the update tests' signing key.
+# VANTREL_SERVICE_ARGS adds options, such as the update tests' answer files.
 # shellcheck disable=SC2086
 "$service" --port 0 --misbehave --blacklist "$blacklist" --rate dsl \
-    --latest-version 1.6.0.0 --installer-url http://127.0.0.1/setup.exe \
     ${VANTREL_SERVICE_ARGS:-} >"$work/address" 2>"$work/requests" &
 pid=$!
 for _ in $(seq 100); do

@@ -1,6 +1,7 @@
 // The startup step against the vendor service: which blacklist it uses after
 // a good, short, empty or pattern-less download or with no server at all, and
 // what becomes of the cached copy beside the program.
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -110,6 +111,89 @@ TEST_F(BlacklistStep, CollectsEveryPlaceInListOrder) {
     EXPECT_LT(winIniRun, winIniLoad);
     EXPECT_LT(winIniLoad, folder);
     EXPECT_NE(folder, std::string::npos);
+}
+
+std::vector<std::string> namesIn(const ScratchFolder &folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA file;
+    HANDLE search = FindFirstFileA((folder / "*").c_str(), &file);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        if (file.cFileName[0] != '.')
+            names.push_back(file.cFileName);
+    while (FindNextFileA(search, &file));
+    FindClose(search);
+    return names;
+}
+
+// The copy is never read past 1 MiB: a cached file of any size cannot make
+// the analysis ask for more memory than that.
+TEST_F(BlacklistStep, ACachedCopyOverOneMebibyteIsNotRead) {
+    struct Case {
+        size_t size;
+        std::vector<std::string> found;
+    } cases[] = {
+        {1024 * 1024, {"Quick"}},
+        {1024 * 1024 + 1, {}},
+    };
+    for (const Case &c : cases) {
+        std::string copy = CachedList;
+        copy.resize(c.size, ' ');
+        programFolder.write("startup.txt", copy);
+        found = StartupLists();
+        findStartupProgramsFrom(found, "http://127.0.0.1:9/utilities/startup.txt");
+        EXPECT_EQ(foundNames(), c.found) << c.size;
+        EXPECT_EQ(cache().size(), c.size);
+    }
+}
+
+// The new copy is written beside the old one and swapped in: nothing is left
+// beside it, neither after a swap nor when the old copy cannot be replaced
+// because another program has it open.
+TEST_F(BlacklistStep, TheNewCopyIsSwappedInAndNothingStaysBeside) {
+    programFolder.write("startup.txt", CachedList);
+    findStartupProgramsFrom(found, server + "/misbehave/huge");
+    EXPECT_EQ(cache().size(), 1000000u) << "a large list is written whole";
+    EXPECT_EQ(namesIn(programFolder), std::vector<std::string>{"startup.txt"});
+
+    programFolder.write("startup.txt", CachedList);
+    HANDLE reader = CreateFileA(cachedBlacklistPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    findStartupProgramsFrom(found, server + "/utilities/startup.txt");
+    CloseHandle(reader);
+    EXPECT_EQ(cache(), CachedList);
+    EXPECT_EQ(namesIn(programFolder), std::vector<std::string>{"startup.txt"});
+}
+
+// Run by the test "startup_cut_write" only, where with-file-limit.sh lets no
+// file of this process grow past 500,000 bytes, as a disk that fills up: the
+// served list of 1,000,000 bytes, which a good download writes whole
+// (above), is cut halfway.
+class BlacklistCutWrite : public BlacklistStep {};
+
+TEST_F(BlacklistCutWrite, AWriteCutHalfwayLeavesTheEarlierCopyWhole) {
+    ASSERT_STREQ("500000", std::getenv("VANTREL_FILE_SIZE_LIMIT"))
+        << "run through with-file-limit.sh 500000";
+    // The limit is in force: a file cannot take the whole list.
+    std::string probe = programFolder / "probe.bin";
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::string bytes(1000000, 'x');
+    DWORD written = 0;
+    BOOL wrote = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    DeleteFileA(probe.c_str());
+    ASSERT_FALSE(wrote && written == bytes.size()) << "the file size limit is not in force";
+
+    programFolder.write("startup.txt", CachedList);
+    findStartupProgramsFrom(found, server + "/misbehave/huge");
+    // Compared as a whole, told by its size: a cut copy is long.
+    std::string copy = cache();
+    EXPECT_TRUE(copy == CachedList) << "the copy holds " << copy.size() << " bytes";
+    EXPECT_EQ(namesIn(programFolder), std::vector<std::string>{"startup.txt"})
+        << "the cut file is removed";
 }
 
 } // namespace

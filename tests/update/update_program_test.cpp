@@ -1,7 +1,7 @@
 // The whole update under Wine: the real program (built with the test key)
-// asks the vendor service, which offers the setup program the build made,
-// signed with the test key. Yes downloads, verifies and starts it; a changed
-// byte or another key starts nothing.
+// asks the vendor service, which offers the setup program the build made
+// with a statement signed with the test key. Yes downloads, verifies and
+// starts it; a changed byte, another key or an older version starts nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,8 +50,9 @@ class UpdateProgramTest : public ::testing::Test {
         SHDeleteKeyA(HKEY_LOCAL_MACHINE, SettingsKeyPath);
     }
 
-    // Presses the running program's "CheckVersion" and answers Yes.
-    void checkAndAnswerYes(RunningProgram &program, const std::string &path) {
+    // Presses the running program's "CheckVersion" and, with `answerYes`,
+    // answers Yes to the question.
+    void check(RunningProgram &program, const std::string &path, bool answerYes = true) {
         folder.write("Vantrel\\Updates.ini", server + path + "\r\n");
         HWND frame = program.waitForWindow("Kestrova Vantrel", Wait);
         ASSERT_TRUE(frame);
@@ -59,6 +60,8 @@ class UpdateProgramTest : public ::testing::Test {
         ASSERT_TRUE(button);
         PostMessageA(frame, WM_COMMAND, MAKEWPARAM(IDC_CHECK_VERSION, BN_CLICKED),
                      reinterpret_cast<LPARAM>(button));
+        if (!answerYes)
+            return;
         HWND question = program.waitForMessageBox("Kestrova Vantrel", "newer version", Wait);
         ASSERT_TRUE(question);
         AnswerMessageBox(question, IDYES);
@@ -74,7 +77,7 @@ class UpdateProgramTest : public ::testing::Test {
 TEST_F(UpdateProgramTest, SignedSetupProgramIsStarted) {
     RunningProgram program(exe, "");
     ASSERT_TRUE(program.started());
-    ASSERT_NO_FATAL_FAILURE(checkAndAnswerYes(program, "/update/check.asp"));
+    ASSERT_NO_FATAL_FAILURE(check(program, "/update/check.asp"));
     HWND setup = nullptr;
     for (int i = 0; i < 600 && !(setup = findSetupWindow()); ++i)
         Sleep(100);
@@ -82,24 +85,37 @@ TEST_F(UpdateProgramTest, SignedSetupProgramIsStarted) {
     endProcessOf(setup);
     std::string setupProgram = ReadFileBytes(WinePath(SETUP_EXE));
     EXPECT_FALSE(setupProgram.empty());
-    EXPECT_TRUE(setupProgram == ReadFileBytes(temp / "KVR\\vtlsetup0.exe")) << "not the setup";
+    EXPECT_TRUE(setupProgram == ReadFileBytes(temp / "KVR\\update0\\vtlsetup0.exe"))
+        << "not the setup";
     std::string log = ReadFileBytes(folder / "Vantrel\\vantrel_log.txt");
     EXPECT_NE(std::string::npos, log.find("--------Installing update--------")) << log;
 }
 
-TEST_F(UpdateProgramTest, ChangedOrForeignSetupProgramIsNotStarted) {
-    for (const char *path : {"/misbehave/update/tampered", "/misbehave/update/other-key"}) {
-        SCOPED_TRACE(path);
+TEST_F(UpdateProgramTest, ChangedForeignOrOlderSetupProgramIsNotStarted) {
+    struct Case {
+        const char *path;
+        bool asked; // the statement holds; the file does not
+        const char *shown;
+        const char *logged;
+    } cases[] = {
+        {"/update/setup-tampered.txt", true, "signature", "not started: hash does not match"},
+        {"/update/setup-other-key.txt", false, "signature",
+         "not started: signature does not match"},
+        {"/update/older.txt", false, "not newer",
+         "not started: version 1.5.0.0 is not newer than "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
         RunningProgram program(exe, "");
         ASSERT_TRUE(program.started());
-        ASSERT_NO_FATAL_FAILURE(checkAndAnswerYes(program, path));
-        HWND refused = program.waitForMessageBox("Kestrova Vantrel", "signature", Wait);
+        ASSERT_NO_FATAL_FAILURE(check(program, c.path, c.asked));
+        HWND refused = program.waitForMessageBox("Kestrova Vantrel", c.shown, Wait);
         ASSERT_TRUE(refused);
         AnswerMessageBox(refused, IDOK);
         EXPECT_FALSE(findSetupWindow());
-        EXPECT_FALSE(FileExists(temp / "KVR\\vtlsetup0.exe"));
+        EXPECT_FALSE(FileExists(temp / "KVR"));
         std::string log = ReadFileBytes(folder / "Vantrel\\vantrel_log.txt");
-        EXPECT_NE(std::string::npos, log.find("not started: signature does not match")) << log;
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
     }
 }
 

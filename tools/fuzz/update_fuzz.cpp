@@ -28,10 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         abort();
     if (answer.kind == AnswerNewVersion && answer.installerAddress.compare(0, 4, "http") != 0)
         abort();
-    std::vector<unsigned char> signature;
-    if (ParseSignatureText(answer.signatureText, signature) != SignatureParsed &&
-        !signature.empty())
+    UpdateManifest manifest;
+    ManifestParse parsed = ParseUpdateManifest(answer.details, manifest);
+    if (parsed != ManifestParsed && (!manifest.version.empty() || !manifest.rsaSha256.empty()))
         abort();
+    if (parsed == ManifestParsed) {
+        // What is signed is one line per field: no value can add a line.
+        std::string statement = ManifestStatement(manifest);
+        size_t lines = 0;
+        for (char c : statement)
+            lines += c == '\n';
+        if (lines != 5 || manifest.sha256.size() != 64 || manifest.sha1.size() != 40 ||
+            manifest.size == 0)
+            abort();
+    }
+    VersionIsNewer(text.substr(0, 20), address);
 
     FormatWithNumber(format, number);
     return 0;
