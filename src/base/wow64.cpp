@@ -30,15 +30,15 @@ REGSAM NativeViewAccess() {
 }
 
 NativeFileSystemScope::NativeFileSystemScope() {
-    static auto disable = SystemFunction<BOOL(WINAPI *)(PVOID *)>(
-        "kernel32.dll", "Wow64DisableWow64FsRedirection");
+    static auto disable =
+        SystemFunction<BOOL(WINAPI *)(PVOID *)>("kernel32.dll", "Wow64DisableWow64FsRedirection");
     if (disable && IsWow64())
         active_ = disable(&old_) != FALSE;
 }
 
 NativeFileSystemScope::~NativeFileSystemScope() {
-    static auto revert = SystemFunction<BOOL(WINAPI *)(PVOID)>("kernel32.dll",
-                                                             "Wow64RevertWow64FsRedirection");
+    static auto revert =
+        SystemFunction<BOOL(WINAPI *)(PVOID)>("kernel32.dll", "Wow64RevertWow64FsRedirection");
     if (active_ && revert)
         revert(old_);
 }

@@ -60,8 +60,8 @@ bool fileThere(const std::string &path) {
 // Writes a key's default value in the chosen registry view.
 void setDefault(const std::string &path, const std::string &text, REGSAM view = 0) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS | view, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS)
         << path;
     RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
@@ -94,7 +94,8 @@ class Wow64Scans : public LoggedTest {
         if (!runsUnderWow64()) {
             // The 64-bit suite must really run in a 64-bit prefix.
             const char *arch = getenv("WINEARCH");
-            ASSERT_FALSE(arch && strcmp(arch, "win64") == 0) << "not under WOW64 in a 64-bit prefix";
+            ASSERT_FALSE(arch && strcmp(arch, "win64") == 0)
+                << "not under WOW64 in a 64-bit prefix";
             GTEST_SKIP() << "32-bit Windows";
         }
         LoggedTest::SetUp();
@@ -174,8 +175,7 @@ TEST_F(Wow64Scans, TypeLibrariesAreJudgedInTheViewTheyWereRegisteredFor) {
         EXPECT_EQ(logged, c.invalid) << c.what << "\n" << log;
         ++n;
     }
-    EXPECT_NE(log.find("* Invalid file: '" + system32 + "\\gone64.tlb'"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("* Invalid file: '" + system32 + "\\gone64.tlb'"), std::string::npos) << log;
 }
 
 // A ProgID is one key for both views; its class may be registered for
