@@ -30,7 +30,9 @@ TEST(SystemSnapshotTool, ShowsEachObservableDifferenceAndNothingElse) {
         winIni.write("[windows]\r\nrun=a.exe;b.exe\r\n");
     };
     SnapshotPlaces places;
-    places.keys = {{HKEY_CURRENT_USER, ""}};
+    // Not the whole root: on the NT family win.ini's startup lines are values
+    // in it, whose order of items does not count.
+    places.keys = {{HKEY_CURRENT_USER, "Software\\A"}};
     places.folders = {folder / "f"};
 
     struct Case {

@@ -7,6 +7,7 @@
 #include "base/handles.h"
 #include "changes/change_operations.h"
 #include "support/scratch_folder.h"
+#include "support/win_ini_guard.h"
 
 namespace {
 
@@ -122,8 +123,27 @@ std::string trimmed(const std::string &text) {
     return text.substr(start, end - start + 1);
 }
 
+std::string itemSet(const std::string &value) {
+    std::set<std::string> items;
+    size_t from = 0;
+    while (true) {
+        size_t semicolon = value.find(';', from);
+        std::string item = value.substr(from, semicolon - from);
+        if (!item.empty())
+            items.insert(item);
+        if (semicolon == std::string::npos)
+            break;
+        from = semicolon + 1;
+    }
+    std::string set;
+    for (const std::string &item : items)
+        set += (set.empty() ? "{" : ", ") + item;
+    return set.empty() ? "{}" : set + "}";
+}
+
 // Each "key=value" line as the set of its items; section and key names in
-// lower case, as Windows reads them.
+// lower case, as Windows reads them. The NT family reads the "run" and
+// "load" lines from the registry instead of the file.
 void recordWinIni(SystemSnapshot &snapshot) {
     std::string content = ReadFileBytes(winIniPath());
     std::string section;
@@ -143,21 +163,16 @@ void recordWinIni(SystemSnapshot &snapshot) {
         size_t equals = line.find('=');
         std::string key = lowered(trimmed(line.substr(0, equals)));
         std::string value = equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
-        std::set<std::string> items;
-        size_t from = 0;
-        while (true) {
-            size_t semicolon = value.find(';', from);
-            std::string item = value.substr(from, semicolon - from);
-            if (!item.empty())
-                items.insert(item);
-            if (semicolon == std::string::npos)
-                break;
-            from = semicolon + 1;
-        }
-        std::string set;
-        for (const std::string &item : items)
-            set += (set.empty() ? "{" : ", ") + item;
-        snapshot.items["win.ini [" + section + "] " + key] = set.empty() ? "{}" : set + "}";
+        snapshot.items["win.ini [" + section + "] " + key] = itemSet(value);
+    }
+    if (!WinIniGuard::linesInRegistry())
+        return;
+    for (const char *key : {"run", "load"}) {
+        std::string name = std::string("win.ini [windows] ") + key, data;
+        DWORD type;
+        snapshot.items.erase(name);
+        if (WinIniGuard::readValue(key, type, data))
+            snapshot.items[name] = itemSet(data.c_str());
     }
 }
 
@@ -171,8 +186,20 @@ SystemSnapshot TakeSnapshot(const SnapshotPlaces &places) {
         recordFile(file, snapshot);
     for (const std::string &folder : places.folders)
         recordFolder(folder, snapshot);
-    if (places.winIni)
+    if (places.winIni) {
+        // On the NT family the two win.ini lines are registry values; they
+        // count as lines, sets of items, not as bytes.
+        if (WinIniGuard::linesInRegistry())
+            for (auto item = snapshot.items.begin(); item != snapshot.items.end();) {
+                std::string name = lowered(item->first);
+                std::string key = lowered("HKCU\\" + std::string(NtWindowsKey));
+                if (name == key + " [run]" || name == key + " [load]")
+                    item = snapshot.items.erase(item);
+                else
+                    ++item;
+            }
         recordWinIni(snapshot);
+    }
     return snapshot;
 }
 
