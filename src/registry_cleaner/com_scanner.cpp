@@ -304,6 +304,22 @@ bool snapshotFinding(RegKey &kept, const std::string &keyPath, std::vector<Regis
 
 } // namespace
 
+namespace {
+
+// ServerKinds from this one on are local servers.
+const int FirstLocalServer = 4;
+
+// A local server runs in a process of its own, so 32-bit programs use 64-bit
+// ones too: on 64-bit Windows a local server in either System32 will do.
+bool checkServerPath(int kind, const char *path) {
+    if (kind < FirstLocalServer)
+        return checkFileReference(path);
+    EitherViewScope eitherView;
+    return checkFileReference(path);
+}
+
+} // namespace
+
 bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount],
                 RegKey *servers) {
     for (int k = 0; k < ServerKindCount; ++k)
@@ -327,7 +343,7 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     for (int k = 0; k < ServerKindCount; ++k) {
         if (paths[k].empty())
             continue;
-        if (checkFileReference(paths[k].c_str()))
+        if (checkServerPath(k, paths[k].c_str()))
             anyValid = true;
         else
             anyInvalid = invalidServer[k] = true;

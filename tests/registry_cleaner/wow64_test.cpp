@@ -119,6 +119,8 @@ class Wow64Scans : public LoggedTest {
         deleteTree("Vantrel.Native.1");
         deleteTree("Vantrel.Nowhere.1");
         deleteTree("CLSID\\" + library(9), KEY_WOW64_64KEY);
+        for (int n = 10; n <= 12; ++n)
+            deleteTree("CLSID\\" + library(n));
         DeleteFileA((system32 + "\\vantrel32.tlb").c_str());
         {
             SixtyFourBitFiles native;
@@ -176,6 +178,36 @@ TEST_F(Wow64Scans, TypeLibrariesAreJudgedInTheViewTheyWereRegisteredFor) {
         ++n;
     }
     EXPECT_NE(log.find("* Invalid file: '" + system32 + "\\gone64.tlb'"), std::string::npos) << log;
+}
+
+// A 32-bit program loads only 32-bit libraries, but starts servers of
+// either kind in processes of their own.
+TEST_F(Wow64Scans, ALocalServerMayLiveInThe64BitSystem32) {
+    struct Case {
+        int n;
+        const char *kind;
+        const char *file;
+        bool invalid;
+    } cases[] = {
+        {10, "LocalServer32", "vantrel64.tlb", false},
+        {11, "InprocServer32", "vantrel64.tlb", true},
+        {12, "LocalServer32", "gone64.exe", true},
+    };
+    std::vector<std::string> expected;
+    for (const Case &c : cases) {
+        setDefault("CLSID\\" + library(c.n), "Vantrel Test Class");
+        setDefault("CLSID\\" + library(c.n) + "\\" + c.kind, system32 + "\\" + c.file);
+        if (c.invalid)
+            expected.push_back("CLSID\\" + library(c.n) + "\\" + c.kind);
+    }
+
+    scanClsids();
+
+    std::vector<std::string> found;
+    for (const RegistryCommand &c : Findings.InvalidClsids)
+        found.push_back(c.keyPath);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(takeLog().find(library(10)), std::string::npos);
 }
 
 // A ProgID is one key for both views; its class may be registered for
