@@ -141,6 +141,16 @@ std::string itemSet(const std::string &value) {
     return set.empty() ? "{}" : set + "}";
 }
 
+// Windows starts nothing from an empty "run" or "load" line, as from none:
+// the two look the same to a user.
+void dropEmptyStartupLines(SystemSnapshot &snapshot) {
+    for (const char *name : {"win.ini [windows] run", "win.ini [windows] load"}) {
+        auto line = snapshot.items.find(name);
+        if (line != snapshot.items.end() && line->second == "{}")
+            snapshot.items.erase(line);
+    }
+}
+
 // Each "key=value" line as the set of its items; section and key names in
 // lower case, as Windows reads them. The NT family reads the "run" and
 // "load" lines from the registry instead of the file.
@@ -165,6 +175,7 @@ void recordWinIni(SystemSnapshot &snapshot) {
         std::string value = equals == std::string::npos ? "" : trimmed(line.substr(equals + 1));
         snapshot.items["win.ini [" + section + "] " + key] = itemSet(value);
     }
+    dropEmptyStartupLines(snapshot);
     if (!WinIniGuard::linesInRegistry())
         return;
     for (const char *key : {"run", "load"}) {
@@ -174,6 +185,7 @@ void recordWinIni(SystemSnapshot &snapshot) {
         if (WinIniGuard::readValue(key, type, data))
             snapshot.items[name] = itemSet(data.c_str());
     }
+    dropEmptyStartupLines(snapshot);
 }
 
 } // namespace

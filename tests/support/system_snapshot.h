@@ -11,7 +11,8 @@
 // A key is recorded with every subkey (empty ones too) and every value's
 // name, type and bytes; a file with its bytes and attributes; win.ini with
 // each line of each section as the set of its ";"-separated items (the order
-// of the items is not something the program keeps).
+// of the items is not something the program keeps; an empty "run" or "load"
+// line of [windows] is no line, as Windows starts nothing from either).
 #pragma once
 
 #include <map>
