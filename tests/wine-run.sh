@@ -10,8 +10,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 : "${WINEDLLOVERRIDES:=mscoree=;mshtml=}"
 export WINEPREFIX WINEDEBUG WINEARCH WINEDLLOVERRIDES
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
+    # With the drive letters of every type, as in the test command's prefix.
+    . "$here/tools/wine-env.sh"
+    new_wine_prefix "$WINEPREFIX"
 fi
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a wine "$@"

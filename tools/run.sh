@@ -53,6 +53,9 @@ seed_startup_programs() {
     grep -qi '^\[windows\]' "$win_ini" || printf '\r\n[windows]\r\n' >> "$win_ini"
     sed -i '/^load=/Id' "$win_ini"
     sed -i 's/^\[windows\]\r\?$/&\nload=C:\\Program Files\\Acme\\tray_helper.exe\r/I' "$win_ini"
+    # The NT family reads that line from the registry, where win.ini is mapped.
+    wine reg add 'HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows' /v load \
+        /t REG_SZ /d 'C:\Program Files\Acme\tray_helper.exe' /f >/dev/null 2>&1
     wine "$build/win32/tools/make-shortcut.exe" '<Startup>\Weather Ticker.lnk' \
         'C:\Program Files\Acme\Weather Ticker.exe' >/dev/null 2>&1 ||
         echo "Could not make the demo's Startup shortcut."

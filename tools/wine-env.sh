@@ -20,6 +20,7 @@ new_wine_prefix() {
 # Drive letters of every type the program tells apart, each a folder beside
 # the prefix: D: CD-ROM, E: floppy, F: network, G: a second fixed disk.
 # Wine reads the types when its server starts, so the server is stopped here.
+# In the 64-bit view: a 64-bit prefix's drive manager reads only that one.
 add_test_drives() {
     local prefix=$1 letter type
     for entry in d:cdrom e:floppy f:network g:hd; do
@@ -28,7 +29,7 @@ add_test_drives() {
         mkdir -p "$prefix-drives/$letter"
         ln -sfn "$prefix-drives/$letter" "$prefix/dosdevices/$letter:"
         WINEPREFIX="$prefix" wine reg add 'HKLM\Software\Wine\Drives' /v "$letter:" \
-            /t REG_SZ /d "$type" /f >/dev/null 2>&1
+            /t REG_SZ /d "$type" /f /reg:64 >/dev/null 2>&1
     done
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     WINEPREFIX="$prefix" wineserver -w

@@ -7,7 +7,6 @@
 #include "analysis/analysis_driver.h"
 #include "base/globals.h"
 #include "base/handles.h"
-#include "base/ini_file.h"
 #include "base/language_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
@@ -19,6 +18,7 @@
 #include "registry_cleaner/finding_recheck.h"
 #include "resources/resource.h"
 #include "startup/startup_entries.h"
+#include "startup/win_ini_lines.h"
 
 namespace {
 
@@ -240,7 +240,7 @@ void keepStartupOutcome(StartupLists &startup) {
     };
     for (const IniLine &line : {IniLine{&startup.WinIniRunEntries, "run"},
                                 IniLine{&startup.WinIniLoadEntries, "load"}}) {
-        std::string text = ";" + IniReadValue(winIniPath().c_str(), "windows", line.key) + ";";
+        std::string text = ";" + ReadWinIniLine(line.key) + ";";
         for (WinIniEntry &entry : *line.entries)
             if (entry.selected)
                 stillThere(entry.name, text.find(";" + entry.name + ";") != std::string::npos,

@@ -8,10 +8,10 @@
 #include <shlobj.h>
 
 #include "base/handles.h"
-#include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "base/shell_folder.h"
+#include "startup/win_ini_lines.h"
 
 void ProgressBar::setRange(int maximum) {
     SendMessageA(bar_, PBM_SETRANGE32, 0, maximum);
@@ -412,8 +412,7 @@ std::string winIniPath() {
 }
 
 int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
-    std::string path = winIniPath();
-    std::string value = IniReadValue(path.c_str(), "windows", key);
+    std::string value = ReadWinIniLine(key);
     std::vector<std::string> items;
     if (!value.empty()) {
         size_t start = 0;
@@ -438,7 +437,5 @@ int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key)
     std::string joined;
     for (size_t i = 0; i < items.size(); ++i)
         joined += (i ? ";" : "") + items[i];
-    bool written = false;
-    IniWriteValue(path.c_str(), "windows", key, joined.c_str(), &written);
-    return written ? 0 : added;
+    return WriteWinIniLine(key, joined) ? 0 : added;
 }

@@ -8,6 +8,7 @@
 #include "base/handles.h"
 #include "base/log.h"
 #include "base/registry_value.h"
+#include "base/wow64.h"
 #include "changes/session_files.h"
 #include "registry_cleaner/file_validity.h"
 
@@ -65,6 +66,18 @@ bool enumKey(HKEY key, DWORD index, char (&name)[NameBuffer]) {
     DWORD length = NameBuffer;
     return RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) ==
            ERROR_SUCCESS;
+}
+
+// The candidates of a scan, by index like enumKey, passing over the node
+// under which 64-bit Windows keeps the other view's registrations: it is no
+// registration itself, and deleting it would take every 32-bit one along.
+bool enumCandidate(HKEY key, DWORD &index, char (&name)[NameBuffer]) {
+    while (enumKey(key, index, name)) {
+        if (!IsRegistryViewNode(name))
+            return true;
+        ++index;
+    }
+    return false;
 }
 
 // Value data as text up to its first zero byte.
@@ -169,6 +182,10 @@ NameIndex::NameIndex(const std::vector<RegistryCommand> &findings) {
     names_.reserve(findings.size());
     for (const RegistryCommand &c : findings)
         names_.insert(folded(c.valueName));
+}
+
+void NameIndex::add(const char *name) {
+    names_.insert(folded(name));
 }
 
 bool NameIndex::contains(const char *name) const {
@@ -287,6 +304,22 @@ bool snapshotFinding(RegKey &kept, const std::string &keyPath, std::vector<Regis
 
 } // namespace
 
+namespace {
+
+// ServerKinds from this one on are local servers.
+const int FirstLocalServer = 4;
+
+// A local server runs in a process of its own, so 32-bit programs use 64-bit
+// ones too: on 64-bit Windows a local server in either System32 will do.
+bool checkServerPath(int kind, const char *path) {
+    if (kind < FirstLocalServer)
+        return checkFileReference(path);
+    EitherViewScope eitherView;
+    return checkFileReference(path);
+}
+
+} // namespace
+
 bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCount],
                 RegKey *servers) {
     for (int k = 0; k < ServerKindCount; ++k)
@@ -310,7 +343,7 @@ bool checkClsid(HKEY classes, const char *guid, bool invalidServer[ServerKindCou
     for (int k = 0; k < ServerKindCount; ++k) {
         if (paths[k].empty())
             continue;
-        if (checkFileReference(paths[k].c_str()))
+        if (checkServerPath(k, paths[k].c_str()))
             anyValid = true;
         else
             anyInvalid = invalidServer[k] = true;
@@ -352,7 +385,27 @@ bool checkProgId(const char *name, const NameIndex &allClsids, RegKey *classKeyK
     return true;
 }
 
+namespace {
+
+const char *const Win64Platform = "Win64";
+
+// The TypeLib key is one for both views on 64-bit Windows: each path is
+// judged in the file system of the programs it was registered for, so that
+// a 64-bit library in System32 is not looked for in SysWOW64.
+bool checkPlatformPath(const char *platform, const char *path) {
+    if (platform != Win64Platform)
+        return checkTypeLibPath(path);
+    NativeFileSystemScope native;
+    return checkTypeLibPath(path);
+}
+
+} // namespace
+
 bool checkTypeLib(HKEY typeLibs, const char *guid, RegKey *libraryKept) {
+    // A 64-bit path counts only where 64-bit programs can use it: on 32-bit
+    // Windows a library with nothing but a Win64 path is invalid.
+    static const char *const Platforms[] = {"Win16", "Win32", Win64Platform};
+    const int platformCount = IsWow64() ? 3 : 2;
     bool valid = false;
     RegKey library;
     if (openKey(typeLibs, guid, library)) {
@@ -363,13 +416,14 @@ bool checkTypeLib(HKEY typeLibs, const char *guid, RegKey *libraryKept) {
                 continue;
             char locale[NameBuffer];
             for (DWORD l = 0; enumKey(versionKey, l, locale); ++l) {
-                for (const char *platform : {"Win16", "Win32"}) {
+                for (int p = 0; p < platformCount; ++p) {
+                    const char *platform = Platforms[p];
                     RegKey pathKey;
                     std::string sub = std::string(locale) + "\\" + platform;
                     if (!openKey(versionKey, sub.c_str(), pathKey))
                         continue;
                     std::string path = firstValueText(pathKey);
-                    if (checkTypeLibPath(path.c_str()))
+                    if (checkPlatformPath(platform, path.c_str()))
                         valid = true;
                 }
                 if (valid)
@@ -423,7 +477,7 @@ void scanClsids() {
     if (!openKey(HKEY_CLASSES_ROOT, "CLSID", classes))
         return;
     char guid[NameBuffer];
-    for (DWORD i = 0; enumKey(classes, i, guid); ++i) {
+    for (DWORD i = 0; enumCandidate(classes, i, guid); ++i) {
         bool invalidServer[ServerKindCount];
         RegKey servers[ServerKindCount];
         if (checkClsid(classes, guid, invalidServer, servers))
@@ -441,13 +495,32 @@ void scanClsids() {
     }
 }
 
+namespace {
+
+// On 64-bit Windows the ProgIDs are one for both views but the classes are
+// not: a ProgID of a 64-bit class names a class the 32-bit view lacks.
+void addNativeViewClasses(NameIndex &index) {
+    REGSAM native = NativeViewAccess();
+    if (!native)
+        return;
+    RegKey classes;
+    if (classes.open(HKEY_CLASSES_ROOT, "CLSID", KEY_READ | native) != ERROR_SUCCESS)
+        return;
+    char guid[NameBuffer];
+    for (DWORD i = 0; enumKey(classes, i, guid); ++i)
+        index.add(guid);
+}
+
+} // namespace
+
 void scanProgIds() {
     CurrentRollback.progIdRestore.clear();
     if (CancelRequested)
         return;
     NameIndex classes(Findings.AllClsids);
+    addNativeViewClasses(classes);
     char name[NameBuffer];
-    for (DWORD i = 0; enumKey(HKEY_CLASSES_ROOT, i, name); ++i) {
+    for (DWORD i = 0; enumCandidate(HKEY_CLASSES_ROOT, i, name); ++i) {
         RegKey classKey;
         if (checkProgId(name, classes, &classKey)) {
             // The CLSID subkey the check read is still open: the snapshot
@@ -470,7 +543,7 @@ void scanTypeLibs() {
     if (!openKey(HKEY_CLASSES_ROOT, "TYPELIB", typeLibs))
         return;
     char guid[NameBuffer];
-    for (DWORD i = 0; enumKey(typeLibs, i, guid); ++i) {
+    for (DWORD i = 0; enumCandidate(typeLibs, i, guid); ++i) {
         RegKey library;
         if (checkTypeLib(typeLibs, guid, &library)) {
             std::string keyPath = std::string("TYPELIB\\") + guid + "\\";
@@ -491,7 +564,7 @@ void scanInterfaces() {
         return;
     NameIndex all(Findings.AllTypeLibs), invalid(Findings.InvalidTypeLibs);
     char guid[NameBuffer];
-    for (DWORD i = 0; enumKey(interfaces, i, guid); ++i) {
+    for (DWORD i = 0; enumCandidate(interfaces, i, guid); ++i) {
         RegKey libraryKey;
         if (checkInterface(interfaces, guid, all, invalid, &libraryKey)) {
             std::string keyPath = std::string("INTERFACE\\") + guid + "\\TYPELIB\\";

@@ -29,6 +29,7 @@ class NameIndex {
   public:
     explicit NameIndex(const std::vector<std::string> &names);
     explicit NameIndex(const std::vector<RegistryCommand> &findings); // by `valueName`
+    void add(const char *name);
     bool contains(const char *name) const;
 
   private:

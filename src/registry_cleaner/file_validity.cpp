@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "base/handles.h"
+#include "base/wow64.h"
 
 namespace {
 
@@ -54,8 +55,32 @@ bool onSearchPath(const char *name) {
 }
 
 thread_local DriveTypeScope *CurrentDriveScope;
+thread_local int EitherViewScopes;
+
+bool opens(const char *path) {
+    return FileHandle().open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+}
+
+// The file in the view this program sees, or inside an EitherViewScope
+// under WOW64 in the 64-bit one too.
+bool opensInAView(const char *path) {
+    if (opens(path))
+        return true;
+    if (!EitherViewScopes)
+        return false;
+    NativeFileSystemScope native;
+    return native.active() && opens(path);
+}
 
 } // namespace
+
+EitherViewScope::EitherViewScope() {
+    ++EitherViewScopes;
+}
+
+EitherViewScope::~EitherViewScope() {
+    --EitherViewScopes;
+}
 
 DriveTypeScope::DriveTypeScope() : outer_(CurrentDriveScope), types_() {
     CurrentDriveScope = this;
@@ -94,13 +119,13 @@ const char *matchSkipList(const char *text, const char *const *list, int count) 
 bool probeFile(const char *text, char *scratch) {
     // Room for ".exe" behind the longest text that is still tried with it.
     lstrcpynA(scratch, text, PathBuffer);
-    if (FileHandle().open(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0))
+    if (opensInAView(scratch))
         return true;
     size_t length = strlen(scratch);
     if (length > 256)
         return true;
     memcpy(scratch + length, ".exe", 5);
-    return FileHandle().open(scratch, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
+    return opensInAView(scratch);
 }
 
 bool checkFileReference(const char *text) {

@@ -17,6 +17,18 @@ bool checkTypeLibPath(const char *text);
 // 260 bytes.
 bool probeFile(const char *text, char *scratch);
 
+// While one lives on this thread, a file that the 32-bit view of a 64-bit
+// Windows lacks still counts as there when the 64-bit view has it: for a
+// path that programs of both kinds use, such as an out-of-process server's.
+// Nothing changes on 32-bit Windows.
+class EitherViewScope {
+  public:
+    EitherViewScope();
+    ~EitherViewScope();
+    EitherViewScope(const EitherViewScope &) = delete;
+    EitherViewScope &operator=(const EitherViewScope &) = delete;
+};
+
 // While one lives, checkFileReference asks each drive letter's type only
 // once on this thread: a scan judges thousands of paths on a handful of
 // drives, and each question is a round trip to the system's mount manager.

@@ -8,12 +8,12 @@
 #include <shlobj.h>
 
 #include "base/handles.h"
-#include "base/ini_file.h"
 #include "base/log.h"
 #include "base/registry_value.h"
 #include "base/shell_folder.h"
 #include "base/windows_version.h"
 #include "changes/change_operations.h"
+#include "startup/win_ini_lines.h"
 
 const StartupRegistryList StartupRegistryLists[7] = {
     {&StartupLists::CURun, HKEY_CURRENT_USER, "Run", "CURun"},
@@ -57,9 +57,9 @@ std::string joinItems(const std::vector<std::string> &items) {
     return line;
 }
 
-void collectWinIniLine(const std::string &path, const char *key, const char *logKey,
-                       std::vector<WinIniEntry> &list, const CommandTest &isBlacklisted) {
-    for (const std::string &item : splitItems(IniReadValue(path.c_str(), "Windows", key))) {
+void collectWinIniLine(const char *key, const char *logKey, std::vector<WinIniEntry> &list,
+                       const CommandTest &isBlacklisted) {
+    for (const std::string &item : splitItems(ReadWinIniLine(key))) {
         if (!isBlacklisted(item))
             continue;
         WinIniEntry entry;
@@ -170,8 +170,7 @@ void disableRegistryValue(HKEY hive, const char *keyName, const StartupEntry &en
 // Drops the selected items from a win.ini line; the line is written back
 // only when it changed. Returns the number of items dropped.
 int disableWinIniItems(const std::vector<WinIniEntry> &entries, const char *key) {
-    std::string path = winIniPath();
-    std::string line = IniReadValue(path.c_str(), "windows", key);
+    std::string line = ReadWinIniLine(key);
     std::vector<std::string> kept;
     int dropped = 0;
     for (const std::string &item : splitItems(line)) {
@@ -186,7 +185,7 @@ int disableWinIniItems(const std::vector<WinIniEntry> &entries, const char *key)
     }
     std::string changed = joinItems(kept);
     if (changed != line)
-        IniWriteValue(path.c_str(), "windows", key, changed.c_str());
+        WriteWinIniLine(key, changed);
     return dropped;
 }
 
@@ -257,15 +256,10 @@ void collectRegistryEntries(HKEY hive, const char *keyPath, std::vector<StartupE
 }
 
 void collectWinIniEntries(StartupLists &startup, const CommandTest &isBlacklisted) {
-    std::string path = winIniPath();
-    {
-        FileHandle file;
-        if (!file.open(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       OPEN_EXISTING))
-            return;
-    }
-    collectWinIniLine(path, "Run", "run", startup.WinIniRunEntries, isBlacklisted);
-    collectWinIniLine(path, "Load", "load", startup.WinIniLoadEntries, isBlacklisted);
+    if (!WinIniLinesReadable())
+        return;
+    collectWinIniLine("Run", "run", startup.WinIniRunEntries, isBlacklisted);
+    collectWinIniLine("Load", "load", startup.WinIniLoadEntries, isBlacklisted);
 }
 
 void collectStartupFolderEntries(StartupLists &startup, const CommandTest &isBlacklisted) {

@@ -15,6 +15,7 @@
 #include "support/recording_views.h"
 #include "support/scratch_folder.h"
 #include "support/win_ini_guard.h"
+#include "support/windows_version_runner.h"
 
 namespace {
 
@@ -377,9 +378,10 @@ TEST(RestoreSavedFiles, WritesBackEveryFileWithContent) {
     EXPECT_FALSE(FileExists(folder / "empty.lnk"));
 }
 
-TEST(RestoreWinIniEntries, AddsTheMissingItemsToTheLine) {
-    std::string path = winIniPath();
-    std::string original = ReadFileBytes(path);
+// The line where the running Windows reads it: the file on 9x, the
+// registry on the NT family.
+void expectMissingItemsAdded() {
+    WinIniGuard winIni;
     struct Case {
         const char *key;
         const char *current; // null: no such key
@@ -393,14 +395,37 @@ TEST(RestoreWinIniEntries, AddsTheMissingItemsToTheLine) {
         {"load", "a.exe", {"a.exe"}, "a.exe"},
     };
     for (const Case &c : cases) {
-        IniWriteValue(path.c_str(), "windows", c.key, c.current);
-        restoreWinIniEntries(c.saved, c.key);
-        EXPECT_EQ(IniReadValue(path.c_str(), "windows", c.key), c.expected) << c.expected;
+        winIni.write(c.current ? "[windows]\r\n" + std::string(c.key) + "=" + c.current + "\r\n"
+                               : "[windows]\r\n");
+        EXPECT_EQ(restoreWinIniEntries(c.saved, c.key), 0);
+        EXPECT_EQ(winIni.line(c.key), c.expected) << c.expected;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written;
-    WriteFile(file, original.data(), DWORD(original.size()), &written, nullptr);
-    CloseHandle(file);
+}
+
+TEST(RestoreWinIniEntries, AddsTheMissingItemsToTheLine) {
+    expectMissingItemsAdded();
+}
+
+TEST(RestoreWinIniEntries, AddsTheMissingItemsToTheLineOfWindows98) {
+    if (UnderWindowsVersion("win98"))
+        expectMissingItemsAdded();
+}
+
+// Only the file of Windows 95, 98 and Me can be in the way.
+TEST(RestoreWinIniEntries, CountsTheItemsThatCannotBeWritten) {
+    if (!UnderWindowsVersion("win98"))
+        return;
+    WinIniGuard winIni;
+    winIni.write("[windows]\r\nrun=a.exe\r\n");
+    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0);
+    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "run"), "a.exe;b.exe");
+    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0) << "nothing to add";
+    // A folder in win.ini's place: nothing can be read or written there.
+    ASSERT_TRUE(DeleteFileA(winIni.path().c_str()));
+    ASSERT_TRUE(CreateDirectoryA(winIni.path().c_str(), nullptr));
+    EXPECT_EQ(restoreWinIniEntries({"c.exe", "d.exe"}, "run"), 2);
+    EXPECT_EQ(restoreWinIniEntries({}, "run"), 0);
+    RemoveDirectoryA(winIni.path().c_str());
 }
 
 TEST(RestoreOperations, CountWhatCannotBePutBackAndGoOn) {
@@ -444,18 +469,6 @@ TEST(RestoreOperations, CountWhatCannotBePutBackAndGoOn) {
               2);
     EXPECT_EQ(ReadFileBytes(restored), "L");
     EXPECT_EQ(restoreSavedFiles({{restored, "L"}}), 0);
-
-    WinIniGuard winIni;
-    winIni.write("[windows]\r\nrun=a.exe\r\n");
-    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0);
-    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "run"), "a.exe;b.exe");
-    EXPECT_EQ(restoreWinIniEntries({"a.exe", "b.exe"}, "run"), 0) << "nothing to add";
-    // A folder in win.ini's place: nothing can be read or written there.
-    ASSERT_TRUE(DeleteFileA(winIni.path().c_str()));
-    ASSERT_TRUE(CreateDirectoryA(winIni.path().c_str(), nullptr));
-    EXPECT_EQ(restoreWinIniEntries({"c.exe", "d.exe"}, "run"), 2);
-    EXPECT_EQ(restoreWinIniEntries({}, "run"), 0);
-    RemoveDirectoryA(winIni.path().c_str());
 }
 
 TEST(CheckPendingRenames, ReportsQueuedRenames) {

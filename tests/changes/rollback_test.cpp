@@ -73,9 +73,7 @@ class Rollback : public ::testing::Test {
         return s;
     }
     std::string startupFile(int n) { return folder / ("agent" + std::to_string(n) + ".lnk"); }
-    std::string winIniLine(const char *key) {
-        return IniReadValue(winIni.path().c_str(), "windows", key);
-    }
+    std::string winIniLine(const char *key) { return winIni.line(key); }
     // Appends three sessions and a history record; returns each session's
     // offset in the rollback file.
     std::vector<uint32_t> threeSessions() {

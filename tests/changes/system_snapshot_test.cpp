@@ -27,16 +27,24 @@ TEST(SystemSnapshotTool, ShowsEachObservableDifferenceAndNothingElse) {
         empty.create(HKEY_CURRENT_USER, "Software\\A\\Empty");
         DeleteTree(folder / "f");
         folder.write("f\\one.txt", "one");
+        winIni.writeFile("[windows]\r\nrun=a.exe;b.exe\r\n");
         winIni.write("[windows]\r\nrun=a.exe;b.exe\r\n");
     };
+    // Where Windows reads the startup lines: the file, or on the NT family
+    // the registry.
+    const std::string itemGone = WinIniGuard::linesInRegistry()
+                                     ? "win.ini [windows] run (registry): 'a.exe;b.exe' -> 'a.exe'"
+                                     : "win.ini line 0002: 'run=a.exe;b.exe' -> 'run=a.exe'";
     SnapshotPlaces places;
-    places.keys = {{HKEY_CURRENT_USER, ""}};
+    // Not the whole root: on the NT family win.ini's startup lines are values
+    // in it, whose order of items does not count.
+    places.keys = {{HKEY_CURRENT_USER, "Software\\A"}};
     places.folders = {folder / "f"};
 
     struct Case {
         const char *what;
         std::function<void()> change;
-        const char *shows; // a part of the difference, or "" for none
+        std::string shows; // a part of the difference, or "" for none
     };
     const Case cases[] = {
         {"nothing", [] {}, ""},
@@ -59,18 +67,22 @@ TEST(SystemSnapshotTool, ShowsEachObservableDifferenceAndNothingElse) {
          [&] { SetFileAttributesA((folder / "f\\one.txt").c_str(), FILE_ATTRIBUTE_READONLY); },
          "attributes"},
         {"a new file", [&] { folder.write("f\\new.txt", ""); }, "only after:  file "},
-        {"a win.ini item gone", [&] { winIni.write("[windows]\r\nrun=a.exe\r\n"); },
-         "win.ini line 0002: 'run=a.exe;b.exe' -> 'run=a.exe'"},
-        {"a win.ini item twice",
-         [&] { winIni.write("[windows]\r\nrun=a.exe;b.exe;a.exe\r\n"); },
+        {"a startup item gone", [&] { winIni.write("[windows]\r\nrun=a.exe\r\n"); }, itemGone},
+        {"a win.ini item twice in the file",
+         [&] { winIni.writeFile("[windows]\r\nrun=a.exe;b.exe;a.exe\r\n"); },
          "-> 'run=a.exe;a.exe;b.exe'"},
-        {"a second run= line",
-         [&] { winIni.write("[windows]\r\nrun=a.exe;b.exe\r\nrun=c.exe\r\n"); },
+        {"a second run= line in the file",
+         [&] { winIni.writeFile("[windows]\r\nrun=a.exe;b.exe\r\nrun=c.exe\r\n"); },
          "only after:  win.ini line 0003"},
         {"a win.ini line moved",
-         [&] { winIni.write("\r\n[windows]\r\nrun=a.exe;b.exe\r\n"); }, "win.ini line 0002"},
+         [&] { winIni.writeFile("\r\n[windows]\r\nrun=a.exe;b.exe\r\n"); },
+         "win.ini line 0002"},
         {"win.ini items in another order, the key in other letters",
-         [&] { winIni.write("[windows]\r\nRun=b.exe;a.exe\r\n"); }, ""},
+         [&] {
+             winIni.writeFile("[windows]\r\nRun=b.exe;a.exe\r\n");
+             winIni.write("[windows]\r\nRun=b.exe;a.exe\r\n");
+         },
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,7 +90,7 @@ TEST(SystemSnapshotTool, ShowsEachObservableDifferenceAndNothingElse) {
         SystemSnapshot before = TakeSnapshot(places);
         c.change();
         std::string differences = CompareSnapshots(before, TakeSnapshot(places));
-        if (*c.shows == '\0') {
+        if (c.shows.empty()) {
             EXPECT_EQ(differences, "");
         } else {
             EXPECT_NE(differences.find(c.shows), std::string::npos) << differences;

@@ -322,11 +322,17 @@ TEST_F(UndoRoundTrip, ApplyingEverythingAndRollingBackLeavesNoDifference) {
     SilentApplyView view;
     ASSERT_TRUE(runApplyPass(Findings, CurrentRollback, view));
     const std::string applied = CompareSnapshots(before, TakeSnapshot(places()));
+    // The startup lines change where Windows reads them: the file, or on the
+    // NT family the registry.
+    const bool nt = WinIniGuard::linesInRegistry();
+    const std::string runLine = nt ? "win.ini [windows] run (registry)" : "win.ini line 0002: 'run=";
+    const std::string loadLine =
+        nt ? "win.ini [windows] load (registry)" : "win.ini line 0003: 'load=";
     for (const char *changed :
          {"HKCR\\CLSID\\{C1}\\InprocServer32", "HKCR\\Vantrel.RoundTrip.1", "HKCR\\TypeLib\\{T1}",
           "HKCR\\Interface\\{I1}\\TypeLib", "RoundTripApp", PackedProduct, "Evil Tray",
-          "Evil Service", "Evil Once", "Evil Daemon", "Evil Agent.lnk", "win.ini line 0002: 'run=",
-          "win.ini line 0003: 'load=", "DefaultTTL", "MenuShowDelay"})
+          "Evil Service", "Evil Once", "Evil Daemon", "Evil Agent.lnk", runLine.c_str(),
+          loadLine.c_str(), "DefaultTTL", "MenuShowDelay"})
         EXPECT_NE(applied.find(changed), std::string::npos) << changed << " was not changed";
     EXPECT_FALSE(FileExists(files / "junk.tmp"));
 

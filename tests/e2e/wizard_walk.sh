@@ -206,6 +206,11 @@ wine reg add "$run_key" /v "E2E Agent" /t REG_SZ /d 'C:\e2e-wizard\agent.exe /tr
 win_ini="$WINEPREFIX/drive_c/windows/win.ini"
 cp "$win_ini" "$install/win.ini.saved" 2>/dev/null || : > "$install/win.ini.saved"
 printf '[windows]\r\nload=C:\\e2e-wizard\\agent.exe -min;ok.exe\r\n' > "$win_ini"
+# The NT family reads the line from the registry, where win.ini is mapped.
+nt_windows_key='HKCU\Software\Microsoft\Windows NT\CurrentVersion\Windows'
+nt_load=$(setting_of "$nt_windows_key" load)
+wine reg add "$nt_windows_key" /v load /t REG_SZ /d 'C:\e2e-wizard\agent.exe -min;ok.exe' /f \
+    >/dev/null 2>&1
 # A menu delay above the recommended 250 ms is proposed; visual effects set
 # to best performance (2) are left alone.
 desktop_key='HKCU\Control Panel\Desktop'
@@ -256,6 +261,7 @@ wait_exit || die "the program did not end after Cancel"
 wine reg delete "$run_key" /v "E2E Agent" /f >/dev/null 2>&1
 [ -n "$link" ] && rm -f "$(winepath -u "$link" 2>/dev/null)"
 cp "$install/win.ini.saved" "$win_ini"
+restore_setting "$nt_windows_key" load "$nt_load"
 restore_setting "$desktop_key" MenuShowDelay "$menu_delay"
 restore_setting "$effects_key" VisualFXSetting "$visual_effects" REG_DWORD
 

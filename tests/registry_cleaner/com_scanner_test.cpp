@@ -314,6 +314,32 @@ TEST_F(ComScanner, ProgIdsAreInvalidWhenTheirClassIsNotRegistered) {
                                         "MissingBare.1\\CLSID"}));
 }
 
+// 64-bit Windows keeps the other view's registrations under a node of this
+// name in every shared key; the node is no registration, wherever it stands
+// and however it is spelt.
+TEST_F(ComScanner, TheRegistryViewNodeIsNeverACandidate) {
+    const std::string gone = files / "gone.dll";
+    classes.setString("Wow6432Node\\CLSID", "", "{ClassMoniker}");
+    classes.setString("Wow6432Node\\CLSID\\{B1}\\InprocServer32", "", gone.c_str());
+    classes.setString("CLSID\\Wow6432Node\\InprocServer32", "", gone.c_str());
+    classes.setString("TypeLib\\WOW6432NODE\\1.0\\0\\win32", "", (files / "gone.tlb").c_str());
+    classes.setString("Interface\\wow6432node\\TypeLib", "", "{Unregistered}");
+    classes.setString("Wow6464Node\\CLSID", "", "{ClassMoniker}");
+
+    scanClsids();
+    scanProgIds();
+    scanTypeLibs();
+    scanInterfaces();
+
+    EXPECT_TRUE(Findings.InvalidClsids.empty());
+    EXPECT_TRUE(Findings.InvalidProgIds.empty());
+    EXPECT_TRUE(Findings.InvalidTypeLibs.empty());
+    EXPECT_TRUE(Findings.InvalidInterfaces.empty());
+    EXPECT_TRUE(Findings.AllClsids.empty());
+    EXPECT_TRUE(Findings.AllTypeLibs.empty());
+    EXPECT_EQ(takeLog(), "");
+}
+
 TEST_F(ComScanner, TypeLibrariesNeedOneValidWin16OrWin32Path) {
     const std::string present = files / "lib.tlb", gone = files / "gone.tlb";
     library("{F1}", "1.0\\0\\win32", present + "\\2");

@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <windows.h>
 
+#include "base/wow64.h"
 #include "changes/session_files.h"
 #include "support/logged_test.h"
 #include "registry_cleaner/broken_installations.h"
@@ -207,6 +208,10 @@ void PlantedRegistry::expectExactlyThePlanted() {
             broken.push_back(program.displayName);
     EXPECT_EQ(broken, (std::vector<std::string>{"Vantrel Planted App", "Vantrel Planted Product"}));
 
+    // 32-bit Windows has no use for a 64-bit path; 64-bit Windows looks.
+    const std::string win64Line =
+        IsWow64() ? "* Invalid file: '" + plantedFolder + "\\lib64.tlb'\n" : "";
+
     EXPECT_EQ(takeLog(),
               "* Invalid file: '" + plantedFolder +
                   "\\gone.dll'\n"
@@ -226,8 +231,7 @@ void PlantedRegistry::expectExactlyThePlanted() {
                   ", Name Planted On Missing Drive \n"
                   "* Invalid ProgID: Vantrel.Planted.1\n"
                   "* Invalid ProgID: Vantrel.Planted.1, Name " +
-                  cls(5) +
-                  "\n"
+                  cls(5) + "\n" + win64Line +
                   "* Invalid TypeLib: " +
                   cls(6) +
                   "\n"

@@ -88,7 +88,17 @@ TEST_F(StartupPlaces, AKeyThatIsMissingGivesNoEntries) {
     EXPECT_EQ(log.take(), "");
 }
 
-TEST_F(StartupPlaces, WinIniItemsAreSplitAtSemicolonsUntrimmed) {
+// The win.ini lines under each family: Windows 95, 98 and Me read the file,
+// the NT family the registry values that the profile calls map win.ini's
+// [windows] section to.
+class WinIniLines : public StartupPlaces, public ::testing::WithParamInterface<const char *> {};
+
+const char *const WindowsFamilies[] = {"win95", "win98", "winme", "nt40", "win2k", "winxp"};
+const char *const NtFamily[] = {"nt40", "win2k", "winxp", "win7"};
+
+TEST_P(WinIniLines, ItemsAreSplitAtSemicolonsUntrimmed) {
+    if (!UnderWindowsVersion(GetParam()))
+        return;
     winIni.write("[Windows]\r\nRun=C:\\Tools\\agent.exe;clean.exe; tkbell.exe a.exe;\r\n"
                  "LOAD=Quick Launcher.exe\r\n");
     collectWinIniEntries(found, blacklisted());
@@ -98,13 +108,75 @@ TEST_F(StartupPlaces, WinIniItemsAreSplitAtSemicolonsUntrimmed) {
                           "* Blacklisted startup program:  tkbell.exe a.exe (win.ini,run)\n"
                           "* Blacklisted startup program: Quick Launcher.exe (win.ini,load)\n");
 
-    // Without win.ini there is nothing to collect.
-    DeleteFileA(winIni.path().c_str());
     StartupLists none;
+    if (WinIniGuard::linesInRegistry()) {
+        // The file is not what Windows starts programs from.
+        WinIniGuard::deleteValue("run");
+        WinIniGuard::deleteValue("load");
+        winIni.writeFile("[windows]\r\nrun=C:\\Tools\\agent.exe\r\nload=tkbell.exe\r\n");
+    } else {
+        // Without win.ini there is nothing to collect.
+        DeleteFileA(winIni.path().c_str());
+    }
     collectWinIniEntries(none, blacklisted());
     EXPECT_TRUE(none.WinIniRunEntries.empty());
     EXPECT_TRUE(none.WinIniLoadEntries.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, WinIniLines, ::testing::ValuesIn(WindowsFamilies),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
+
+class NtWinIniLines : public WinIniLines {};
+
+// Seeded in the registry, found there, removed there and put back byte for
+// byte; the file, which Windows does not read for them, is never touched.
+TEST_P(NtWinIniLines, LiveInTheRegistryFromCollectionToRestore) {
+    if (!UnderWindowsVersion(GetParam()))
+        return;
+    const std::string run = std::string("clean.exe;C:\\Tools\\agent.exe /q") + '\0';
+    const std::string load = std::string("Quick Launcher.exe") + '\0';
+    WinIniGuard::setValue("run", REG_SZ, run);
+    WinIniGuard::setValue("load", REG_SZ, load);
+    const std::string file = "[windows]\r\nrun=C:\\Old\\tkbell.exe\r\nload=\r\n";
+    winIni.writeFile(file);
+
+    collectWinIniEntries(found, blacklisted());
+    EXPECT_EQ(items(found.WinIniRunEntries), (Texts{"C:\\Tools\\agent.exe /q"}));
+    EXPECT_EQ(items(found.WinIniLoadEntries), (Texts{"Quick Launcher.exe"}));
+    EXPECT_EQ(log.take(),
+              "* Blacklisted startup program: C:\\Tools\\agent.exe /q (win.ini,run)\n"
+              "* Blacklisted startup program: Quick Launcher.exe (win.ini,load)\n");
+
+    RollbackSession session;
+    saveStartupUndo(found, session);
+    EXPECT_EQ(session.winIniRun, (Texts{"C:\\Tools\\agent.exe /q"}));
+    EXPECT_EQ(session.winIniLoad, (Texts{"Quick Launcher.exe"}));
+
+    RecordedProgress progress;
+    disableStartupEntries(found, &progress);
+    EXPECT_EQ(progress.calls, (Texts{"range 2", "0", "1", "2"}));
+    EXPECT_EQ(winIni.line("run"), "clean.exe");
+    EXPECT_EQ(winIni.line("load"), "");
+    EXPECT_EQ(winIni.read(), file);
+
+    EXPECT_EQ(restoreWinIniEntries(session.winIniRun, "Run"), 0);
+    EXPECT_EQ(restoreWinIniEntries(session.winIniLoad, "load"), 0);
+    for (const auto &expected : {std::make_pair("run", run), std::make_pair("load", load)}) {
+        DWORD type = 0;
+        std::string data;
+        ASSERT_TRUE(WinIniGuard::readValue(expected.first, type, data)) << expected.first;
+        EXPECT_EQ(type, DWORD(REG_SZ)) << expected.first;
+        EXPECT_EQ(data, expected.second) << expected.first;
+    }
+    EXPECT_EQ(winIni.read(), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderWine, NtWinIniLines, ::testing::ValuesIn(NtFamily),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
 
 TEST_F(StartupPlaces, StartupFoldersGiveTheirBlacklistedShortcuts) {
     std::string agent = shortcut(false, "Agent Helper", "agent.exe");
@@ -207,8 +279,8 @@ TEST_F(StartupPlaces, DisablingRemovesTheSelectedEntriesAndTheUndoPutsThemBack) 
         machine.readDword("Software\\Apple Computer, Inc.\\QuickTime\\ActiveX", "QTTaskRunFlags"),
         2u);
     EXPECT_FALSE(FileExists(agentLink));
-    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "run"), "b.exe;");
-    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "load"), "tkbell.exe -q");
+    EXPECT_EQ(winIni.line("run"), "b.exe;");
+    EXPECT_EQ(winIni.line("load"), "tkbell.exe -q");
     // Machine keys first; the lower-case "quicktime" brings no flag change;
     // RealPlayer's key is missing here.
     EXPECT_EQ(log.take(), "+ Changing QTTaskRunFlags (no undo)\n"
@@ -234,8 +306,8 @@ TEST_F(StartupPlaces, DisablingRemovesTheSelectedEntriesAndTheUndoPutsThemBack) 
     EXPECT_EQ(servicesAfter.type, DWORD(REG_EXPAND_SZ));
     EXPECT_EQ(ReadFileBytes(agentLink), agentLinkBytes);
     // The item is back in its line, after the ones that stayed.
-    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "run"), "b.exe;;C:\\Tools\\agent.exe");
-    EXPECT_EQ(IniReadValue(winIni.path().c_str(), "windows", "load"), "tkbell.exe -q");
+    EXPECT_EQ(winIni.line("run"), "b.exe;;C:\\Tools\\agent.exe");
+    EXPECT_EQ(winIni.line("load"), "tkbell.exe -q");
 }
 
 TEST_F(StartupPlaces, RealPlayerFlagIsSetWhenItsKeyExists) {
@@ -257,7 +329,10 @@ TEST_F(StartupPlaces, RealPlayerFlagIsSetWhenItsKeyExists) {
                           "+ Changing Realplayer Message Center (no undo)\n");
 }
 
+// The file of Windows 95, 98 and Me, where a needless write would show.
 TEST_F(StartupPlaces, WinIniIsNotRewrittenWhenNoItemGoes) {
+    if (!UnderWindowsVersion("win98"))
+        return;
     winIni.write("[windows]\r\nrun=C:\\Tools\\agent.exe;b.exe;\r\nload=\r\n");
     collectStartupEntries(found, blacklisted());
     ASSERT_EQ(found.WinIniRunEntries.size(), 1u);

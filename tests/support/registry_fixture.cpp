@@ -9,6 +9,20 @@ namespace {
 int scratchCounter;
 // The redirections in force, so that helpers can step around them.
 std::map<HKEY, HKEY> activeOverrides;
+
+// Windows reads the mapping of win.ini into the registry once for the whole
+// system; Wine reads it at a process's first profile call, from whatever
+// HKEY_LOCAL_MACHINE is in force then. That first call is made before the
+// root is redirected, so that the profile calls map win.ini as the prefix
+// does, whatever root a test gives itself.
+void readWinIniMappingFirst(HKEY root) {
+    static bool read;
+    if (read || root != HKEY_LOCAL_MACHINE || activeOverrides.count(HKEY_LOCAL_MACHINE))
+        return;
+    char unused[8];
+    GetProfileStringA("windows", "run", "", unused, sizeof unused);
+    read = true;
+}
 } // namespace
 
 HKEY RegistryOverride::activeScratch(HKEY root) {
@@ -17,6 +31,7 @@ HKEY RegistryOverride::activeScratch(HKEY root) {
 }
 
 RegistryOverride::RegistryOverride(HKEY root) : root_(root) {
+    readWinIniMappingFirst(root);
     HKEY realParentRoot = root == HKEY_CURRENT_USER ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     // The real root, also when a test redirects it already.
     HKEY redirected = activeScratch(realParentRoot);
@@ -50,6 +65,7 @@ HKEY OpenSharedScratch(HKEY root, const std::string &scratchName) {
 }
 
 void ShareRegistryOverride(HKEY root, HKEY scratch) {
+    readWinIniMappingFirst(root);
     EXPECT_EQ(RegOverridePredefKey(root, scratch), ERROR_SUCCESS);
     activeOverrides[root] = scratch;
 }

@@ -6,6 +6,7 @@
 #include "base/handles.h"
 #include "changes/change_operations.h"
 #include "support/scratch_folder.h"
+#include "support/win_ini_guard.h"
 
 namespace {
 
@@ -113,11 +114,31 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// Every line in order, so that a duplicated item, a second "run=" line or a
-// line in another place is a difference like any other. A "key=value" line
-// reads as Windows reads it: the key in lower case, and its ";"-separated
-// items sorted, duplicates kept (an undo record holds which items were taken
-// out of a line, not where they stood).
+// The ";"-separated items of a line's value, sorted, duplicates kept (an
+// undo record holds which items were taken out of a line, not where they
+// stood).
+std::string sortedItems(const std::string &value) {
+    std::vector<std::string> items;
+    for (size_t from = 0;;) {
+        size_t semicolon = value.find(';', from);
+        items.push_back(value.substr(from, semicolon - from));
+        if (semicolon == std::string::npos)
+            break;
+        from = semicolon + 1;
+    }
+    std::sort(items.begin(), items.end());
+    std::string joined;
+    for (size_t i = 0; i < items.size(); ++i)
+        joined += (i ? ";" : "") + items[i];
+    return joined;
+}
+
+// Every line of the file in order, so that a duplicated item, a second
+// "run=" line or a line in another place is a difference like any other. A
+// "key=value" line reads as Windows reads it: the key in lower case, its
+// items sorted. The NT family reads the "run" and "load" lines of
+// [windows] from the registry instead: there they are recorded from the
+// values Windows reads, the same way.
 void recordWinIni(SystemSnapshot &snapshot) {
     std::string content = ReadFileBytes(winIniPath());
     size_t start = 0;
@@ -130,24 +151,20 @@ void recordWinIni(SystemSnapshot &snapshot) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         size_t equals = line.find('=');
-        if (equals != std::string::npos && line[0] != '[' && line[0] != ';') {
-            std::vector<std::string> items;
-            for (size_t from = equals + 1;;) {
-                size_t semicolon = line.find(';', from);
-                items.push_back(line.substr(from, semicolon - from));
-                if (semicolon == std::string::npos)
-                    break;
-                from = semicolon + 1;
-            }
-            std::sort(items.begin(), items.end());
-            std::string joined;
-            for (size_t i = 0; i < items.size(); ++i)
-                joined += (i ? ";" : "") + items[i];
-            line = lowered(line.substr(0, equals)) + "=" + joined;
-        }
+        if (equals != std::string::npos && line[0] != '[' && line[0] != ';')
+            line = lowered(line.substr(0, equals)) + "=" + sortedItems(line.substr(equals + 1));
         char name[32];
         snprintf(name, sizeof name, "win.ini line %04d", number);
         snapshot.items[name] = "'" + line + "'";
+    }
+    if (!WinIniGuard::linesInRegistry())
+        return;
+    for (const char *key : {"run", "load"}) {
+        std::string data;
+        DWORD type;
+        if (WinIniGuard::readValue(key, type, data))
+            snapshot.items[std::string("win.ini [windows] ") + key + " (registry)"] =
+                "'" + sortedItems(data.c_str()) + "'";
     }
 }
 
@@ -161,8 +178,20 @@ SystemSnapshot TakeSnapshot(const SnapshotPlaces &places) {
         recordFile(file, snapshot);
     for (const std::string &folder : places.folders)
         recordFolder(folder, snapshot);
-    if (places.winIni)
+    if (places.winIni) {
+        // On the NT family the two win.ini lines are registry values; they
+        // count as lines, their items in any order, not as bytes.
+        if (WinIniGuard::linesInRegistry())
+            for (auto item = snapshot.items.begin(); item != snapshot.items.end();) {
+                std::string name = lowered(item->first);
+                std::string key = lowered("HKCU\\" + std::string(NtWindowsKey));
+                if (name == key + " [run]" || name == key + " [load]")
+                    item = snapshot.items.erase(item);
+                else
+                    ++item;
+            }
         recordWinIni(snapshot);
+    }
     return snapshot;
 }
 

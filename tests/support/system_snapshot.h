@@ -11,7 +11,8 @@
 // A key is recorded with every subkey (empty ones too) and every value's
 // name, type and bytes; a file with its bytes and attributes; win.ini with
 // every line in order, a "key=value" line as Windows reads it (the key in
-// lower case, its ";"-separated items in sorted order, duplicates kept).
+// lower case, its ";"-separated items in sorted order, duplicates kept); on
+// the NT family also the "run" and "load" values Windows reads instead.
 #pragma once
 
 #include <map>

@@ -7,6 +7,7 @@
 //   uidriver check-row 1050 0 on    uidriver text 1047      uidriver list 1007
 //   uidriver state 1003             uidriver answer-box IDYES [SECONDS]
 //   uidriver wait-visible 1047 60   uidriver wait-page 102 10
+//   uidriver select-row 1026 0      uidriver wait-hidden 1026 60
 //   uidriver screenshot shot.bmp    uidriver windows
 //   uidriver show-page 116          (a jump no user can make: for looking at
 //                                    pages that no road reaches yet)
@@ -277,6 +278,20 @@ void checkRow(HWND list, int row, bool on) {
     SendMessageA(list, LVM_SETITEMSTATE, row, (LPARAM)remote.address());
 }
 
+// Selects a list box row as a click does, telling the owner.
+void selectRow(HWND list, int row) {
+    if (className(list) != "ListBox")
+        fail("control %d is not a list box", GetDlgCtrlID(list));
+    int rows = (int)SendMessageA(list, LB_GETCOUNT, 0, 0);
+    if (row < 0 || row >= rows)
+        fail("list %d has no row %d (%d rows)", GetDlgCtrlID(list), row, rows);
+    SendMessageA(list, LB_SETCURSEL, row, 0);
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(GetParent(list), WM_COMMAND,
+                        MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE), (LPARAM)list, SMTO_NORMAL,
+                        1000, &ignored);
+}
+
 void pressWizardButton(HWND sheet, int button, int controlId, const char *name) {
     HWND control = GetDlgItem(sheet, controlId);
     if (!control || !IsWindowVisible(control) || !IsWindowEnabled(control))
@@ -358,6 +373,19 @@ void waitVisible(HWND sheet, int id, double seconds) {
     }
 }
 
+void waitHidden(HWND sheet, int id, double seconds) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        HWND found = findControl(sheet, id);
+        if (found && !IsWindowVisible(found))
+            return;
+        if (GetTickCount() - start > seconds * 1000)
+            fail("control %d not hidden within %.0f s (page %d)", id, seconds,
+                 currentPageNumber(sheet));
+        Sleep(100);
+    }
+}
+
 void waitPage(HWND sheet, int number, double seconds) {
     DWORD start = GetTickCount();
     for (;;) {
@@ -413,7 +441,8 @@ void screenshot(const char *path) {
 void usage() {
     fail("usage: uidriver wait-frame S | page | next | back | finish | cancel | click ID |\n"
          "  select-combo ID INDEX|TEXT [keys] | check-row ID ROW on|off | text ID | list ID |\n"
-         "  state ID | answer-box BUTTON [S] | wait-visible ID S | wait-page N S |\n"
+         "  select-row ID ROW | state ID | answer-box BUTTON [S] | wait-visible ID S |\n"
+         "  wait-hidden ID S | wait-page N S |\n"
          "  screenshot FILE.bmp | windows | show-page N");
 }
 
@@ -473,6 +502,9 @@ int main(int argc, char **argv) {
     } else if (command == "check-row") {
         needs(3);
         checkRow(control(frame(), argv[2]), atoi(argv[3]), strcmp(argv[4], "on") == 0);
+    } else if (command == "select-row") {
+        needs(2);
+        selectRow(control(frame(), argv[2]), atoi(argv[3]));
     } else if (command == "text") {
         needs(1);
         printf("%s\n", windowText(control(frame(), argv[2])).c_str());
@@ -492,6 +524,9 @@ int main(int argc, char **argv) {
     } else if (command == "wait-visible") {
         needs(2);
         waitVisible(frame(), atoi(argv[2]), atof(argv[3]));
+    } else if (command == "wait-hidden") {
+        needs(2);
+        waitHidden(frame(), atoi(argv[2]), atof(argv[3]));
     } else if (command == "wait-page") {
         needs(2);
         waitPage(frame(), atoi(argv[2]), atof(argv[3]));
