@@ -302,10 +302,6 @@ bool snapshotFinding(RegKey &kept, const std::string &keyPath, std::vector<Regis
     return snapshotOpenKey(kept, ClassesRoot, keyPath.c_str(), list);
 }
 
-} // namespace
-
-namespace {
-
 // ServerKinds from this one on are local servers.
 const int FirstLocalServer = 4;
 
