@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "changes/session_files.h"
-#include "log_capture.h"
+#include "support/logged_test.h"
 #include "registry_cleaner/com_scanner.h"
 
 namespace {

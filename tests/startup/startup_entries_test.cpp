@@ -154,7 +154,7 @@ TEST_P(NtWinIniLines, LiveInTheRegistryFromCollectionToRestore) {
     EXPECT_EQ(session.winIniRun, (Texts{"C:\\Tools\\agent.exe /q"}));
     EXPECT_EQ(session.winIniLoad, (Texts{"Quick Launcher.exe"}));
 
-    RecordedProgress progress;
+    RecordingProgress progress;
     disableStartupEntries(found, &progress);
     EXPECT_EQ(progress.calls, (Texts{"range 2", "0", "1", "2"}));
     EXPECT_EQ(winIni.line("run"), "clean.exe");
