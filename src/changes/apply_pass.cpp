@@ -157,7 +157,8 @@ void saveBrokenInstallations(BrokenProgramList &broken, RollbackSession &session
 
 // A selected Run value that is gone, cannot be read, or holds another
 // command than the one the user reviewed is left alone: it could not be put
-// back, or it is no longer what was found.
+// back, or it is no longer what was found. So is a win.ini item that is no
+// longer in its line.
 bool leaveChangedRunValuesAlone(StartupLists &startup) {
     bool skipped = false;
     for (const StartupRegistryList &place : StartupRegistryLists) {
@@ -175,6 +176,37 @@ bool leaveChangedRunValuesAlone(StartupLists &startup) {
             if (!why)
                 continue;
             LogWrite("! Startup entry \"%s\" left alone: %s\n", entry.name.c_str(), why);
+            entry.selected = false;
+            skipped = true;
+        }
+    }
+    // A win.ini item must still be in its line, by its exact text, once for
+    // each entry that names it.
+    struct IniLine {
+        std::vector<WinIniEntry> *entries;
+        const char *key;
+    };
+    for (const IniLine &line : {IniLine{&startup.WinIniRunEntries, "run"},
+                                IniLine{&startup.WinIniLoadEntries, "load"}}) {
+        std::string text = ReadWinIniLine(line.key);
+        std::vector<std::string> items;
+        for (size_t start = 0; !text.empty();) {
+            size_t end = text.find(';', start);
+            items.push_back(text.substr(start, end - start));
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+        for (WinIniEntry &entry : *line.entries) {
+            if (!entry.selected)
+                continue;
+            auto item = std::find(items.begin(), items.end(), entry.name);
+            if (item != items.end()) {
+                items.erase(item);
+                continue;
+            }
+            LogWrite("! Startup entry \"%s\" left alone: it is no longer there\n",
+                     entry.name.c_str());
             entry.selected = false;
             skipped = true;
         }

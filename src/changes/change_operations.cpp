@@ -434,6 +434,9 @@ int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key)
             ++added;
         }
     }
+    // Nothing to put back: the line stays as it is, or absent.
+    if (added == 0)
+        return 0;
     std::string joined;
     for (size_t i = 0; i < items.size(); ++i)
         joined += (i ? ";" : "") + items[i];

@@ -6,17 +6,19 @@
 
 #include "base/handles.h"
 #include "base/log.h"
+#include "base/wow64.h"
 #include "registry_cleaner/broken_installations.h"
 #include "registry_cleaner/com_scanner.h"
 #include "registry_cleaner/file_validity.h"
 
 namespace {
 
-// The names of the subkeys of HKCR\`path` as they are now.
-std::vector<std::string> subkeyNames(const char *path) {
+// The names of the subkeys of HKCR\`path` as they are now, in the view
+// `view` asks for (0: the program's own).
+std::vector<std::string> subkeyNames(const char *path, REGSAM view = 0) {
     std::vector<std::string> names;
     RegKey key;
-    if (key.open(HKEY_CLASSES_ROOT, path) != ERROR_SUCCESS)
+    if (key.open(HKEY_CLASSES_ROOT, path, KEY_READ | view) != ERROR_SUCCESS)
         return names;
     char name[256];
     for (DWORD i = 0;; ++i) {
@@ -84,7 +86,12 @@ int leaveMendedComFindingsAlone(FindingsRecord &findings) {
     left += leaveAlone(findings.InvalidClsids,
                        [&](const RegistryCommand &f) { return classes && clsidHolds(classes, f); });
     if (anySelected(findings.InvalidProgIds)) {
-        NameIndex registered(subkeyNames("CLSID"));
+        // On 64-bit Windows a ProgID may name a class of the other view.
+        std::vector<std::string> classNames = subkeyNames("CLSID");
+        if (REGSAM native = NativeViewAccess())
+            for (const std::string &name : subkeyNames("CLSID", native))
+                classNames.push_back(name);
+        NameIndex registered(classNames);
         left += leaveAlone(findings.InvalidProgIds, [&](const RegistryCommand &f) {
             return checkProgId(fieldText(f.keyPath).c_str(), registered);
         });

@@ -173,11 +173,14 @@ int disableWinIniItems(const std::vector<WinIniEntry> &entries, const char *key)
     std::string line = ReadWinIniLine(key);
     std::vector<std::string> kept;
     int dropped = 0;
+    // Each ticked entry drops one item, of exactly its text: an item that
+    // differs only in letter case, or a second copy, is another entry.
+    std::vector<bool> used(entries.size(), false);
     for (const std::string &item : splitItems(line)) {
         bool selected = false;
-        for (const WinIniEntry &entry : entries)
-            selected =
-                selected || (entry.selected && lstrcmpiA(entry.name.c_str(), item.c_str()) == 0);
+        for (size_t i = 0; i < entries.size() && !selected; ++i)
+            if (entries[i].selected && !used[i] && entries[i].name == item)
+                used[i] = selected = true;
         if (selected)
             ++dropped;
         else

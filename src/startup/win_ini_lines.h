@@ -14,5 +14,6 @@
 bool WinIniLinesReadable();
 // The line of `key` ("run" or "load", any letter case); "" when missing.
 std::string ReadWinIniLine(const char *key);
-// Sets the line of `key` to `text`; false when it could not be written.
+// Sets the line of `key` to `text`, keeping the key's letters where the
+// line is there already; false when it could not be written.
 bool WriteWinIniLine(const char *key, const std::string &text);

@@ -22,6 +22,8 @@
 #include "support/scratch_folder.h"
 #include "support/session_files_folder.h"
 #include "support/test_paths.h"
+#include "support/win_ini_guard.h"
+#include "support/windows_version_runner.h"
 
 namespace {
 
@@ -409,6 +411,59 @@ TEST_F(ApplyPassTest, RunValuesThatMovedSinceTheAnalysisAreLeftAlone) {
     EXPECT_EQ(user.readString(run, "Kept"), "kept.exe");
     EXPECT_FALSE(user.valueExists(run, "Gone"));
     EXPECT_EQ(user.readString(run, "Changed"), "other.exe /now");
+}
+
+// win.ini items: a ticked one is dropped once, by its exact text (its twin
+// in other letters stays); one removed by hand before the apply is left
+// alone; the rollback writes a line only to put an item back, and keeps the
+// key's letters. Where Windows reads the lines: the file on 9x, the
+// registry on NT.
+void winIniRoundTrip(RollbackSession &session, ApplyView &view, CapturedLog &log) {
+    WinIniGuard winIni;
+    winIni.writeFile("[windows]\r\nRun=C:\\Tools\\agent.exe;C:\\TOOLS\\AGENT.EXE;keep.exe\r\n"
+                     "load=gone.exe\r\n");
+    winIni.write(winIni.read());
+    FindingsRecord findings;
+    findings.StartupFindings.WinIniRunEntries = {{true, "C:\\Tools\\agent.exe"},
+                                                 {false, "C:\\TOOLS\\AGENT.EXE"}};
+    findings.StartupFindings.WinIniLoadEntries = {{true, "gone.exe"}};
+    // Removed by hand while the review pages were open.
+    const std::string reviewed = "[windows]\r\nRun=C:\\Tools\\agent.exe;C:\\TOOLS\\AGENT.EXE;keep.exe\r\n";
+    winIni.writeFile(reviewed);
+    winIni.write(reviewed);
+
+    EXPECT_TRUE(runApplyPass(findings, session, view));
+
+    EXPECT_EQ(winIni.line("run"), "C:\\TOOLS\\AGENT.EXE;keep.exe");
+    EXPECT_EQ(winIni.line("load"), "");
+    EXPECT_TRUE(findings.StartupFindings.WinIniRunEntries[0].selected);
+    EXPECT_FALSE(findings.StartupFindings.WinIniLoadEntries[0].selected);
+    std::string lines = log.take();
+    EXPECT_NE(lines.find("! Startup entry \"gone.exe\" left alone: it is no longer there\n"),
+              std::string::npos)
+        << lines;
+    EXPECT_EQ(session.winIniLoad.size(), 0u);
+
+    EXPECT_EQ(rollBackNewestSessions(1).failures, 0);
+    EXPECT_EQ(winIni.line("run"), "C:\\TOOLS\\AGENT.EXE;keep.exe;C:\\Tools\\agent.exe");
+    if (WinIniGuard::linesInRegistry()) {
+        DWORD type;
+        std::string data;
+        EXPECT_FALSE(WinIniGuard::readValue("load", type, data)) << "no empty load value";
+    } else {
+        EXPECT_EQ(winIni.read(), "[windows]\r\nRun=C:\\TOOLS\\AGENT.EXE;keep.exe;C:\\Tools\\agent.exe\r\n")
+            << "the key keeps its letters, and no empty load line is added";
+    }
+}
+
+TEST_F(ApplyPassTest, WinIniItemsGoByTheirExactTextAndComeBackOnlyWhenTaken) {
+    winIniRoundTrip(session, view, log);
+}
+
+TEST_F(ApplyPassTest, WinIniItemsGoByTheirExactTextAndComeBackOnlyWhenTakenOnWindows98) {
+    if (!UnderWindowsVersion("win98"))
+        return;
+    winIniRoundTrip(session, view, log);
 }
 
 // The report and the history list a startup entry as disabled only when it
