@@ -337,9 +337,13 @@ TEST_F(SessionFilesTest, ADamagedFileThatCannotBeRepairedTakesNoAppend) {
 // was read: another copy of the program may have appended a session, whose
 // undo data the cut would take away.
 TEST_F(SessionFilesTest, ARollbackKeepsASessionAnotherCopyAppended) {
+    // Sessions with nothing to restore: the rollbacks below must not touch
+    // the machine.
     RollbackSession ours;
     ASSERT_TRUE(appendRollbackSession(ours));
-    const std::string theirs = encoded(sampleRollback());
+    RollbackSession other;
+    other.time.year = 2027;
+    const std::string theirs = encoded(other);
     std::string file = ReadFileBytes(rollbackPath()) + theirs;
     folder.write("datarbk.dat", file);
 
