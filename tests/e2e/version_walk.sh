@@ -22,36 +22,11 @@ failures=0
 program=
 fail() { echo "FAIL ($tag): $*" >&2; failures=$((failures + 1)); }
 die() { echo "FAIL ($tag): $*" >&2; stop_program; exit 1; }
-ui() { wine "$uidriver" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-expect() { # expect WHAT ACTUAL WANTED
-    [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
-}
+source "$here/tests/e2e/walk_helpers.sh"
 shot() {
     local bmp="$shots/$tag-$1.bmp"
     ui screenshot "$(winepath -w "$bmp" 2>/dev/null)" && convert "$bmp" "${bmp%.bmp}.png" &&
         rm -f "$bmp"
-}
-start_program() {
-    wine "$install/vantrel.exe" >/dev/null 2>&1 &
-    program=$!
-}
-stop_program() {
-    if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
-        wine taskkill /f /im vantrel.exe >/dev/null 2>&1
-        wait "$program" 2>/dev/null
-    fi
-    program=
-}
-wait_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$program" 2>/dev/null || { wait "$program"; program=; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-setting_of() { # KEY NAME: the value's data as `reg query` shows it, or nothing
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print }'
 }
 snapshot() { # FILE: every place the road touches
     wine "$snapshot_tool" take "$(winepath -w "$1")" "${places[@]}" || fail "taking snapshot $1"
@@ -128,14 +103,7 @@ ui next && ui wait-page 109 10 || die "no optimize page"
 ui click 1053 || fail "Apply changes"
 ui wait-visible 1055 300 >/dev/null || die "the apply pass did not complete"
 ui next && ui wait-page 105 10 || die "Next did not lead to the results page"
-# The report is written into its box a part at a time: wait for the whole.
-report=
-for _ in $(seq 50); do
-    report=$(ui text 1020)
-    printf '%s\n' "$report" | grep -qF "MinAnimate (0)" &&
-        printf '%s\n' "$report" | grep -qF "Walk Gone Program" && break
-    sleep 0.2
-done
+report=$(report_holding "MinAnimate (0)")
 for line in "Junk files" "Walk Agent (C:\\version-walk\\agent.exe /tray)" "agent.exe -min" \
     "Walk Weather (C:\\version-walk\\Weather Ticker.exe)" "HKCR\\CLSID\\$clsid\\InprocServer32" \
     "Walk Gone Program" "HKCU\\Control Panel\\Desktop\\WindowMetrics\\MinAnimate (0)"; do

@@ -28,10 +28,7 @@ program=
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 die() { echo "FAIL: $*" >&2; stop_program; exit 1; }
-ui() { wine "$uidriver" "$@" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-expect() { # expect WHAT ACTUAL WANTED
-    [ "$2" = "$3" ] || fail "$1: got '$2', expected '$3'"
-}
+source "$here/tests/e2e/walk_helpers.sh"
 reg_value() {
     wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { print $3 }'
 }
@@ -42,29 +39,6 @@ shot() {
     ui screenshot "$(winepath -w "$bmp" 2>/dev/null)" || { fail "screenshot $1"; return; }
     convert "$bmp" "$shots/$1.png" && rm -f "$bmp"
     echo "screenshot: $shots/$1.png"
-}
-start_program() {
-    wine "$install/vantrel.exe" >/dev/null 2>&1 &
-    program=$!
-}
-stop_program() {
-    if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then
-        wine taskkill /f /im vantrel.exe >/dev/null 2>&1
-        wait "$program" 2>/dev/null
-    fi
-    program=
-}
-wait_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$program" 2>/dev/null || { wait "$program"; program=; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
-setting_of() { # KEY NAME: the value's data as `reg query` shows it, or nothing
-    wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
-        awk -v name="$2" '$1 == name { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print; found = 1 }
-                          END { if (!found) exit 1 }'
 }
 restore_setting() { # KEY NAME DATA [TYPE]: puts a value back, or deletes it when DATA is empty
     if [ -n "$3" ]; then
@@ -135,8 +109,7 @@ ui select-combo 1004 "Cable or DSL" || fail "choosing cable again"
 expect "InetConnectionType" "$(reg_dword InetConnectionType)" 3
 
 ui click 1093 || fail "ticking the schedule"
-sleep 0.5
-expect "Schedule after ticking" "$(reg_dword Schedule)" 1
+expect_soon "Schedule after ticking" 10 1 reg_dword Schedule
 expect_recent_minute "ScheduleTime after ticking" "$(reg_dword ScheduleTime)"
 set_dword ScheduleTime 12345
 ui select-combo 1090 2 || fail "choosing monthly"
@@ -144,12 +117,10 @@ expect "Schedule monthly" "$(reg_dword Schedule)" 3
 expect_recent_minute "ScheduleTime after a new interval" "$(reg_dword ScheduleTime)"
 set_dword ScheduleTime 12345
 ui click 1093 || fail "unticking the schedule"
-sleep 0.5
-expect "Schedule after unticking" "$(reg_dword Schedule)" 0
+expect_soon "Schedule after unticking" 10 0 reg_dword Schedule
 expect "ScheduleTime kept when the schedule goes off" "$(reg_dword ScheduleTime)" 12345
 ui click 1093 || fail "ticking the schedule again"
-sleep 0.5
-expect "Schedule ticked again" "$(reg_dword Schedule)" 3
+expect_soon "Schedule ticked again" 10 3 reg_dword Schedule
 expect_recent_minute "ScheduleTime when the schedule comes back" "$(reg_dword ScheduleTime)"
 
 echo "== About box"
@@ -312,9 +283,8 @@ for line in "Deleting temporary files" "Disabling startup programs" "Improving s
 done
 shot road-optimize-done
 ui next && ui wait-page 105 10 || die "Next did not lead to the results page"
-sleep 0.5
-expect "Cancel on the results page" "$(ui state 2)" "visible disabled"
-report=$(ui text 1020)
+expect_soon "Cancel on the results page" 10 "visible disabled" ui state 2
+report=$(report_holding "MinAnimate (0)")
 for line in "Junk files" "E2E Agent (C:\\e2e-wizard\\agent.exe /tray)" "HKCR\\CLSID\\$clsid\\InprocServer32" \
     "E2E Gone Program" "HKCU\\Control Panel\\Desktop\\WindowMetrics\\MinAnimate (0)"; do
     printf '%s\n' "$report" | grep -qF "$line" || fail "report lacks '$line'"
