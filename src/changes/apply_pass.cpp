@@ -373,14 +373,14 @@ bool runApplyPass(FindingsRecord &findings, RollbackSession &session, ApplyView 
         retakeSettingUndo(findings.InternetCommands, session.internetRestore);
     retakeSettingUndo(findings.PerformanceCommands, session.performanceRestore);
     BrokenProgramList &broken = findings.BrokenPrograms;
-    if (broken.RemoveBrokenPrograms)
-        leaveMendedInstallationsAlone(broken);
     // The registrations are copied only when they are going to be removed:
     // a rollback writes back every copy it holds.
-    if (broken.RemoveBrokenPrograms)
+    if (broken.RemoveBrokenPrograms) {
+        leaveMendedInstallationsAlone(broken);
         saveBrokenInstallations(broken, session);
-    else
+    } else {
         session.brokenInstallBackup.clear();
+    }
     saveStartup(findings.StartupFindings, session);
     rebootNeeded = anySelected(findings.InternetCommands) ||
                    anySelected(findings.PerformanceCommands);

@@ -27,7 +27,9 @@ class ApplyView {
 // switch on; a COM key snapshot goes with the finding whose key it copies.
 void selectUndoForChanges(const FindingsRecord &findings, RollbackSession &session);
 
-// The whole pass on the calling thread: the undo data into `session`,
+// The whole pass on the calling thread: each selected finding judged again
+// (what was mended or moved since the analysis is left alone, and settings
+// take their undo from the value they hold now), the undo data into `session`,
 // `rebootNeeded`, the session appended to the rollback file, then the
 // selected changes in their fixed order. When the session cannot be written
 // nothing is changed: the selections are cleared (so the report and history

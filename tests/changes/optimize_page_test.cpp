@@ -81,7 +81,8 @@ TEST_F(OptimizePageTest, ThePassRunsFromTheButtonAndEndsWithTheHistorySession) {
     EXPECT_TRUE(host.visible(IDC_STEP_LABEL));
     EXPECT_EQ(host.notify(PSN_QUERYCANCEL), TRUE) << "the wizard stays open while it runs";
     ASSERT_TRUE(waitForCompletion(host));
-    WaitForSingleObject(ApplyThread, 5000);
+    ASSERT_EQ(WaitForSingleObject(ApplyThread, 5000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the apply thread had not ended 5 s after the page said it was done";
     EXPECT_EQ(host.notify(PSN_QUERYCANCEL), FALSE);
 
     EXPECT_EQ(listLines(host.item(IDC_APPLY_STEPS)),
@@ -108,7 +109,8 @@ TEST_F(OptimizePageTest, WithoutItsUndoDataThePageSaysNothingWasChanged) {
 
     host.click(IDC_OPTIMIZE);
     ASSERT_TRUE(waitForCompletion(host));
-    WaitForSingleObject(ApplyThread, 5000);
+    ASSERT_EQ(WaitForSingleObject(ApplyThread, 5000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the apply thread had not ended 5 s after the page said it was done";
 
     EXPECT_TRUE(FileExists(files / "a.tmp"));
     EXPECT_EQ(host.text(IDC_APPLY_COMPLETE).find("The restore point could not be saved"), 0u)
