@@ -188,15 +188,7 @@ bool leaveChangedRunValuesAlone(StartupLists &startup) {
     };
     for (const IniLine &line : {IniLine{&startup.WinIniRunEntries, "run"},
                                 IniLine{&startup.WinIniLoadEntries, "load"}}) {
-        std::string text = ReadWinIniLine(line.key);
-        std::vector<std::string> items;
-        for (size_t start = 0; !text.empty();) {
-            size_t end = text.find(';', start);
-            items.push_back(text.substr(start, end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
+        std::vector<std::string> items = WinIniLineItems(ReadWinIniLine(line.key));
         for (WinIniEntry &entry : *line.entries) {
             if (!entry.selected)
                 continue;

@@ -412,18 +412,7 @@ std::string winIniPath() {
 }
 
 int restoreWinIniEntries(const std::vector<std::string> &saved, const char *key) {
-    std::string value = ReadWinIniLine(key);
-    std::vector<std::string> items;
-    if (!value.empty()) {
-        size_t start = 0;
-        for (;;) {
-            size_t end = value.find(';', start);
-            items.push_back(value.substr(start, end - start));
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
-        }
-    }
+    std::vector<std::string> items = WinIniLineItems(ReadWinIniLine(key));
     int added = 0;
     for (const std::string &text : saved) {
         bool present = false;

@@ -76,6 +76,18 @@ std::string ReadWinIniLine(const char *key) {
     return IniReadValue(winIniPath().c_str(), Section, key);
 }
 
+std::vector<std::string> WinIniLineItems(const std::string &line) {
+    std::vector<std::string> items;
+    for (size_t start = 0; !line.empty();) {
+        size_t end = line.find(';', start);
+        items.push_back(line.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return items;
+}
+
 bool WriteWinIniLine(const char *key, const std::string &text) {
     if (IsWinNT())
         return WriteProfileStringA(Section, key, text.c_str()) != FALSE;

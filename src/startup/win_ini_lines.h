@@ -8,12 +8,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when the lines can be read: on the 9x family when win.ini opens, on
 // the NT family always (a missing value reads as empty).
 bool WinIniLinesReadable();
 // The line of `key` ("run" or "load", any letter case); "" when missing.
 std::string ReadWinIniLine(const char *key);
+// The items of a line, split at every ";"; an empty line has none.
+std::vector<std::string> WinIniLineItems(const std::string &line);
 // Sets the line of `key` to `text`, keeping the key's letters where the
 // line is there already; false when it could not be written.
 bool WriteWinIniLine(const char *key, const std::string &text);
